@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace eng {
+
+/// Writes one printf-formatted debug line to standard error (a newline is added).
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// Logs `message` only the first time this exact text is seen (missing assets and the like).
+void logOnce(const std::string& message);
+
+/// Tests can watch log lines; the line still goes to standard error. Pass nullptr to stop.
+void setLogObserver(std::function<void(const std::string&)> observer);
+
+} // namespace eng

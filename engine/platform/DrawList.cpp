@@ -1,0 +1,38 @@
+#include "platform/DrawList.h"
+
+#include <atomic>
+
+namespace eng {
+
+std::shared_ptr<Texture> Texture::make(std::string name, int width, int height, std::vector<uint8_t> pixels) {
+    static std::atomic<uint64_t> nextId{1};
+    auto t = std::make_shared<Texture>();
+    t->id = nextId++;
+    t->name = std::move(name);
+    t->width = width;
+    t->height = height;
+    t->pixels = std::move(pixels);
+    return t;
+}
+
+void DrawList::addTriangles(const TexturePtr& texture, const Vertex* verts, size_t count) {
+    if (count == 0) return;
+    if (commands.empty() || commands.back().kind != DrawCommand::Kind::Triangles ||
+        commands.back().texture != texture) {
+        DrawCommand c;
+        c.kind = DrawCommand::Kind::Triangles;
+        c.texture = texture;
+        c.firstVertex = static_cast<uint32_t>(vertices.size());
+        commands.push_back(std::move(c));
+    }
+    vertices.insert(vertices.end(), verts, verts + count);
+    commands.back().vertexCount += static_cast<uint32_t>(count);
+}
+
+void DrawList::addQuad(const TexturePtr& texture, const Vec2 pos[4], const Vec2 uv[4], Color4B color) {
+    const Vertex v[6] = {{pos[0], uv[0], color}, {pos[1], uv[1], color}, {pos[2], uv[2], color},
+                         {pos[0], uv[0], color}, {pos[2], uv[2], color}, {pos[3], uv[3], color}};
+    addTriangles(texture, v, 6);
+}
+
+} // namespace eng

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "base/Geometry.h"
+#include "platform/DrawList.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// One finger in device pixels (origin top left, y down), as the platform reports it.
+struct DeviceTouch {
+    int64_t id = 0;
+    float x = 0;
+    float y = 0;
+};
+
+// A plain input event from the platform. Touch events carry every finger of one event together.
+struct InputEvent {
+    enum class Kind : uint8_t {
+        TouchesBegan,
+        TouchesMoved,
+        TouchesEnded,
+        TouchesCancelled,
+        KeyBack,          // Esc on the desktop, the back key on a phone
+        Background,       // the app leaves the foreground (window minimised)
+        Foreground,       // the app comes back
+        Resized,          // the frame (physical surface) size changed: width, height
+        ToggleFullscreen, // F11
+        Quit              // the window was closed
+    };
+    Kind kind = Kind::TouchesBegan;
+    std::vector<DeviceTouch> touches;
+    int width = 0;
+    int height = 0;
+};
+
+// The sound device behind the engine's audio interface. The engine's AudioEngine records every
+// request (for the state dump) and forwards it here.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    /// Plays a one-shot effect at full gain; `path` is a resolved file path.
+    virtual void playEffect(const std::string& path) = 0;
+    /// Starts the background track (replacing any), looping forever when `loop`.
+    virtual void playMusic(const std::string& path, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    /// 0..1
+    virtual void setMusicVolume(float volume) = 0;
+};
+
+// Plays nothing.
+class NullAudioDevice final : public AudioDevice {
+public:
+    void playEffect(const std::string&) override {}
+    void playMusic(const std::string&, bool) override {}
+    void stopMusic() override {}
+    void setMusicVolume(float) override {}
+};
+
+// A backend: where frames go, where input comes from, what plays sound.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    /// The physical surface size in pixels.
+    virtual Size frameSize() const = 0;
+    /// Appends the events that arrived since the last call.
+    virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+    /// Draws one frame. `scale` is device pixels per design unit (fixed-width policy).
+    virtual void render(const DrawList& list, float scale) = 0;
+    /// Writes the last rendered frame as a PNG of the device size; false (with a log line) on failure.
+    virtual bool screenshot(const std::string& path) = 0;
+    /// The sound device.
+    virtual AudioDevice& audio() = 0;
+    /// True when the platform paces ticks on wall time (a window); false for headless runs.
+    virtual bool realTime() const = 0;
+};
+
+} // namespace eng

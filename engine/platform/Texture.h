@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// A picture decoded on the CPU: straight (non-premultiplied) RGBA8, rows top to bottom.
+// Backends upload it once, keyed by `id`, and keep the upload for as long as they like.
+struct Texture {
+    uint64_t id = 0;  // unique for the life of the process, never reused
+    std::string name; // the resolved file path, or a description for generated pictures (labels)
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels; // width * height * 4 bytes
+
+    /// A new texture with a fresh id.
+    static std::shared_ptr<Texture> make(std::string name, int width, int height,
+                                         std::vector<uint8_t> pixels);
+};
+
+using TexturePtr = std::shared_ptr<const Texture>;
+
+} // namespace eng

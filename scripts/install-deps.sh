@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the build, the tests and the asset generator need.
+# Safe to run again: apt-get only adds what is missing.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config git ca-certificates \
+  clang clang-format libclang-rt-14-dev llvm \
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
+  libpugixml-dev nlohmann-json3-dev libcli11-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  openjdk-17-jdk-headless \
+  libcairo2-dev libmp3lame-dev libstb-dev \
+  fonts-dejavu-core fonts-dejavu-extra \
+  xvfb xauth xdotool x11-utils
