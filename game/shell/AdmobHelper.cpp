@@ -11,6 +11,9 @@ void callStaticVoid(const char* method) {
     eng::JniMethodInfo info;
     if (!eng::JavaBridge::getStaticMethodInfo(info, NativeActivityClassName, method, "()V")) return;
     info.env->CallStaticVoidMethod(info.classID, info.methodID);
+    // A host method that throws must not leave its exception pending: the next JNI call on this thread
+    // would be illegal.
+    if (info.env->ExceptionCheck()) info.env->ExceptionClear();
     info.env->DeleteLocalRef(info.classID);
 }
 
