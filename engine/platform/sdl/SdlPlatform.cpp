@@ -17,7 +17,136 @@ SDL_Color toSdl(Color4B c) {
     return SDL_Color{c.r, c.g, c.b, c.a};
 }
 
+bool same(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && a.tex_coord.x == b.tex_coord.x &&
+           a.tex_coord.y == b.tex_coord.y && a.color.r == b.color.r && a.color.g == b.color.g &&
+           a.color.b == b.color.b && a.color.a == b.color.a;
+}
+
+// True when the triangle has a horizontal or vertical edge along which the texture runs the other way: the
+// uv axes are swapped against the screen axes there.
+bool transposed(const SDL_Vertex* t) {
+    for (int i = 0; i < 3; ++i) {
+        const SDL_Vertex& a = t[i];
+        const SDL_Vertex& b = t[(i + 1) % 3];
+        if (a.position.y == b.position.y && a.position.x != b.position.x && a.tex_coord.y != b.tex_coord.y)
+            return true;
+        if (a.position.x == b.position.x && a.position.y != b.position.y && a.tex_coord.x != b.tex_coord.x)
+            return true;
+    }
+    return false;
+}
+
+bool topLeftOf(const SDL_Vertex& v, const SDL_Vertex* quad) {
+    for (int i = 0; i < 4; ++i)
+        if (quad[i].position.x < v.position.x || quad[i].position.y < v.position.y) return false;
+    return true;
+}
+
+// A quarter-turned picture on an axis-aligned screen rectangle with one colour: how to copy it as a
+// rectangle turned 90° clockwise about its centre, flipped first as `flip` says.
+struct TurnedCopy {
+    SDL_Rect src;
+    SDL_FRect dst;
+    SDL_RendererFlip flip;
+};
+
+bool turnedCopy(const SDL_Vertex* quad, int texW, int texH, TurnedCopy& out) {
+    float minX = quad[0].position.x, maxX = minX, minY = quad[0].position.y, maxY = minY;
+    float minU = quad[0].tex_coord.x, maxU = minU, minV = quad[0].tex_coord.y, maxV = minV;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, quad[i].position.x), maxX = std::max(maxX, quad[i].position.x);
+        minY = std::min(minY, quad[i].position.y), maxY = std::max(maxY, quad[i].position.y);
+        minU = std::min(minU, quad[i].tex_coord.x), maxU = std::max(maxU, quad[i].tex_coord.x);
+        minV = std::min(minV, quad[i].tex_coord.y), maxV = std::max(maxV, quad[i].tex_coord.y);
+    }
+    const SDL_Vertex *tl = nullptr, *tr = nullptr, *bl = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        const SDL_Vertex& v = quad[i];
+        if (SDL_memcmp(&v.color, &quad[0].color, sizeof v.color) != 0) return false;
+        bool left = v.position.x == minX, top = v.position.y == minY;
+        if (!left && v.position.x != maxX) return false; // not an axis-aligned rectangle
+        if (!top && v.position.y != maxY) return false;
+        if (left && top) tl = &v;
+        if (!left && top) tr = &v;
+        if (left && !top) bl = &v;
+    }
+    if (!tl || !tr || !bl || maxX <= minX || maxY <= minY) return false;
+    // Turned: across the screen only v changes, down the screen only u.
+    if (tl->tex_coord.x != tr->tex_coord.x || tl->tex_coord.y != bl->tex_coord.y) return false;
+    if (tl->tex_coord.y == tr->tex_coord.y || tl->tex_coord.x == bl->tex_coord.x) return false;
+    const float cx = (minX + maxX) / 2, cy = (minY + maxY) / 2, w = maxX - minX, h = maxY - minY;
+    out.dst = SDL_FRect{cx - h / 2, cy - w / 2, h, w}; // before the turn it lies the other way
+    out.src = SDL_Rect{static_cast<int>(std::lround(minU * static_cast<float>(texW))),
+                       static_cast<int>(std::lround(minV * static_cast<float>(texH))),
+                       static_cast<int>(std::lround((maxU - minU) * static_cast<float>(texW))),
+                       static_cast<int>(std::lround((maxV - minV) * static_cast<float>(texH)))};
+    // Turned clockwise, the picture's u runs down the screen and its v runs right to left; a flip first
+    // reverses either.
+    int flip = SDL_FLIP_NONE;
+    if (bl->tex_coord.x < tl->tex_coord.x) flip |= SDL_FLIP_HORIZONTAL;
+    if (tr->tex_coord.y > tl->tex_coord.y) flip |= SDL_FLIP_VERTICAL;
+    out.flip = static_cast<SDL_RendererFlip>(flip);
+    return out.src.w > 0 && out.src.h > 0;
+}
+
 } // namespace
+
+// SDL's software renderer redraws two triangles that make an axis-aligned rectangle as one rectangle copy.
+// It finds the rectangle's corners only when the pair shares its top-left to bottom-right diagonal, and it
+// copies between the uv and position diagonals, which mirrors instead of turning a picture whose uv axes
+// run across the screen axes (a quarter-turned sprite or atlas frame); its triangle rasteriser, in turn,
+// samples such pictures up to a texel off. So each quad (v0 v1 v2, v0 v2 v3, as DrawList::addQuad writes
+// it) is split along that diagonal, a turned one-colour quad is copied as a turned rectangle, and any other
+// turned triangle is kept apart from its neighbour by an empty triangle so it is drawn as a true triangle.
+void SdlPlatform::drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& in) {
+    const SDL_Vertex none{SDL_FPoint{-1, -1}, SDL_Color{0, 0, 0, 0}, SDL_FPoint{0, 0}};
+    int texW = 0, texH = 0;
+    if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+    std::vector<SDL_Vertex>& out = softScratch;
+    out.clear();
+    auto flush = [&] {
+        if (!out.empty())
+            SDL_RenderGeometry(renderer, tex, out.data(), static_cast<int>(out.size()), nullptr, 0);
+        out.clear();
+    };
+    size_t i = 0;
+    while (i + 3 <= in.size()) {
+        const SDL_Vertex* v = &in[i];
+        if (i + 6 <= in.size() && same(v[3], v[0]) && same(v[4], v[2])) {
+            const SDL_Vertex quad[4] = {v[0], v[1], v[2], v[5]};
+            TurnedCopy copy;
+            if (tex && turnedCopy(quad, texW, texH, copy)) {
+                flush();
+                SDL_SetTextureColorMod(tex, quad[0].color.r, quad[0].color.g, quad[0].color.b);
+                SDL_SetTextureAlphaMod(tex, quad[0].color.a);
+                SDL_RenderCopyExF(renderer, tex, &copy.src, &copy.dst, 90, nullptr, copy.flip);
+                SDL_SetTextureColorMod(tex, 255, 255, 255);
+                SDL_SetTextureAlphaMod(tex, 255);
+                i += 6;
+                continue;
+            }
+            const bool mainDiagonal = topLeftOf(quad[0], quad) || topLeftOf(quad[2], quad);
+            if (mainDiagonal)
+                out.insert(out.end(), {quad[0], quad[1], quad[2]});
+            else
+                out.insert(out.end(), {quad[0], quad[1], quad[3]});
+            const bool turned = transposed(&out[out.size() - 3]);
+            if (turned) out.insert(out.end(), 3, none);
+            if (mainDiagonal)
+                out.insert(out.end(), {quad[0], quad[2], quad[3]});
+            else
+                out.insert(out.end(), {quad[1], quad[2], quad[3]});
+            if (turned) out.insert(out.end(), 3, none);
+            i += 6;
+            continue;
+        }
+        out.insert(out.end(), v, v + 3);
+        if (transposed(v)) out.insert(out.end(), 3, none);
+        i += 3;
+    }
+    flush();
+}
 
 std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options) {
     std::unique_ptr<SdlPlatform> p(new SdlPlatform(options));
@@ -146,8 +275,15 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
 void SdlPlatform::render(const DrawList& list, float scale) {
     lastList = &list;
     lastScale = scale;
-    for (const DrawCommand& c : list.commands)
-        if (c.kind == DrawCommand::Kind::CaptureSnapshot) capturePending = true;
+    // The capture happens now even in a lazy headless run: the old screen's list is only promised for
+    // this tick.
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind != DrawCommand::Kind::CaptureSnapshot || !list.snapshot) continue;
+        int w = 0, h = 0;
+        outputSize(w, h);
+        captureSnapshot(*list.snapshot, scale, w, h);
+        break;
+    }
     if (options.headless) return;
     draw(list, scale);
     SDL_RenderPresent(renderer);
@@ -221,10 +357,13 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameHeigh
         const Vertex* src = list.vertices.data() + c.firstVertex;
         for (size_t i = 0; i < scratch.size(); ++i) {
             const Vertex& v = src[i];
-            SDL_Vertex& d = scratch[i];
-            d.position = SDL_FPoint{v.pos.x * scale, fh - v.pos.y * scale};
-            d.color = toSdl(v.color);
-            d.tex_coord = SDL_FPoint{v.uv.x * uScale, flipV ? 1.0f - v.uv.y * vScale : v.uv.y * vScale};
+            scratch[i] =
+                SDL_Vertex{SDL_FPoint{v.pos.x * scale, fh - v.pos.y * scale}, toSdl(v.color),
+                           SDL_FPoint{v.uv.x * uScale, flipV ? 1.0f - v.uv.y * vScale : v.uv.y * vScale}};
+        }
+        if (software) {
+            drawSoftware(tex, scratch);
+            continue;
         }
         SDL_RenderGeometry(renderer, tex, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
     }
@@ -255,8 +394,6 @@ void SdlPlatform::captureSnapshot(const DrawList& snapshot, float scale, int fra
 void SdlPlatform::draw(const DrawList& list, float scale) {
     int w = 0, h = 0;
     outputSize(w, h);
-    if (capturePending && list.snapshot) captureSnapshot(*list.snapshot, scale, w, h);
-    capturePending = false;
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -30,8 +30,9 @@ struct SdlOptions {
 // once the Texture itself is gone.
 //
 // Headless runs do not rasterise in render(): they keep a pointer to the list and rasterise it when pixels
-// are asked for, so thousands of frames cost nothing here. The list passed to render() (and the snapshot it
-// points at) must therefore stay alive and unchanged until the next render() or screenshot().
+// are asked for, so thousands of frames cost nothing here. The list passed to render() must therefore stay
+// alive and unchanged until the next render() or screenshot(). A CaptureSnapshot is rasterised at once in
+// every mode, so the old screen's list need only live for the tick that asks for its capture.
 class SdlPlatform final : public Platform {
 public:
     /// Opens the window or offscreen surface; nullptr (with a log line) when SDL cannot.
@@ -67,6 +68,7 @@ private:
     };
     SDL_Texture* textureFor(const TexturePtr& texture);
     void sweepUploads();
+    void drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& vertices);
     void drawCommands(const DrawList& list, float scale, int frameHeight, bool allowSnapshot);
     void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
     void outputSize(int& w, int& h) const;
@@ -83,11 +85,12 @@ private:
     std::unordered_map<uint64_t, Upload> uploads;
     unsigned framesSinceSweep = 0;
     size_t uploadsAtSweep = 0;
-    std::vector<SDL_Vertex> scratch; // reused every command: the frame loop allocates nothing once warm
+    // Reused every command: the frame loop allocates nothing once warm.
+    std::vector<SDL_Vertex> scratch;
+    std::vector<SDL_Vertex> softScratch; // scratch rearranged for the software renderer
 
     const DrawList* lastList = nullptr;
     float lastScale = 1;
-    bool capturePending = false; // a CaptureSnapshot arrived and has not been rasterised yet
     SDL_Texture* snapshotTarget = nullptr;
     int snapshotWidth = 0;
     int snapshotHeight = 0;
