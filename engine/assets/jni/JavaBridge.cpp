@@ -13,6 +13,16 @@ std::map<std::string, int>& counts() {
     return c;
 }
 
+// Detaches a thread the bridge attached when that thread ends: a native thread left attached
+// would keep the VM from shutting down.
+struct ThreadAttachment {
+    JavaVM* vm = nullptr;
+    ~ThreadAttachment() {
+        if (vm) vm->DetachCurrentThread();
+    }
+};
+thread_local ThreadAttachment attachment;
+
 // A failed FindClass or GetStaticMethodID leaves a NoClassDefFoundError or NoSuchMethodError
 // pending; any further JNI call with it pending is illegal, so it is cleared here.
 void clearException(JNIEnv* env) {
@@ -36,6 +46,7 @@ JNIEnv* JavaBridge::getEnv() {
     jint status = vm->GetEnv(&env, JNI_VERSION_1_6);
     if (status == JNI_EDETACHED) {
         if (vm->AttachCurrentThread(&env, nullptr) != JNI_OK) return nullptr;
+        attachment.vm = vm;
     } else if (status != JNI_OK) {
         return nullptr;
     }
