@@ -43,6 +43,7 @@ public:
     }
     bool remove(const std::string& path) override { return files.erase(path) == 1; }
     bool syncDirectory(const std::string&) override { return true; }
+    bool createDirectories(const std::string&) override { return true; }
 
 private:
     std::map<int, std::string> open;

@@ -20,7 +20,7 @@ for target in $(find "$BUILD" -maxdepth 1 -type f -executable -name 'fuzz_*' | s
     if [ -d "tests/fixtures/fuzz/$name" ]; then cp -r "tests/fixtures/fuzz/$name/." "$corpus/"; fi
     echo "== $name for ${FUZZ_SECONDS}s"
     "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/$name-" "$corpus" 2>&1 | tail -n 20 || {
+        -artifact_prefix="$work/$name-" "$corpus" 2>&1 | tail -n 80 || {
         echo "$name failed; the input that broke it:"
         ls "$work/$name-"* 2>/dev/null
         for f in "$work/$name-"*; do [ -f "$f" ] && od -c "$f" | head -n 20; done
