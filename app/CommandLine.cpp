@@ -119,6 +119,10 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         result.error = std::string("squadrun: ") + e.what() + "\nRun with --help for the flags.\n";
         result.exitCode = 2;
         return result;
+    } catch (const std::exception& e) {
+        result.error = std::string("squadrun: ") + e.what() + "\n";
+        result.exitCode = 2;
+        return result;
     }
     if (auto message = validate(frames, device, clock, renderer, options, cli); !message.empty()) {
         result.error = "squadrun: " + message + "\n";

@@ -2,6 +2,8 @@
 
 #include "director/Application.h"
 
+#include <nlohmann/json.hpp>
+
 // The game's application object: fixes the surface format, the design resolution, the frame interval
 // and the search path, and opens the main menu. It keeps no state of its own.
 class GameApplication : public eng::Application {
@@ -14,4 +16,7 @@ public:
     void applicationDidEnterBackground() override;
     /// Restarts the frame loop.
     void applicationWillEnterForeground() override;
+
+    /// Adds the game's parts to the harness's state dump (saved progress, the running battle).
+    static void dumpState(nlohmann::json& out);
 };

@@ -211,6 +211,8 @@ void KeyValueStore::flush() {
 bool KeyValueStore::writeFile(const std::string& bytes) {
     const std::string path = filePath();
     const std::string temp = path + ".tmp";
+    // A save folder given on the command line may not exist yet.
+    if (!directory.empty() && !files->exists(directory)) files->createDirectories(directory);
     int handle = files->openForWrite(temp);
     if (handle < 0) {
         reportWriteFailure("cannot create " + temp, errno);

@@ -38,8 +38,11 @@ bool readElement(const pugi::xml_node& node, int depth, PrefsElement& e) {
     return true;
 }
 
-void writeElement(std::string& out, const PrefsElement& e, int depth) {
-    out.append(static_cast<std::size_t>(depth) * 4, ' ');
+// `pretty` is Android's layout: one element per line, four spaces per level. An element holding
+// both text and elements (never written by Android) is written without layout inside, because
+// indentation there would become part of its text when read back.
+void writeElement(std::string& out, const PrefsElement& e, int depth, bool pretty) {
+    if (pretty) out.append(static_cast<std::size_t>(depth) * 4, ' ');
     out += '<';
     out += e.tag;
     for (const auto& [key, value] : e.attributes) {
@@ -53,20 +56,21 @@ void writeElement(std::string& out, const PrefsElement& e, int depth) {
     // element without content closes itself with " />".
     bool explicitEnd = !e.text.empty() || (e.tag == "string" && e.children.empty());
     if (e.children.empty() && !explicitEnd) {
-        out += " />\n";
+        out += pretty ? " />\n" : " />";
         return;
     }
     out += '>';
     PrefsXml::appendEscaped(out, e.text);
     if (!e.children.empty()) {
-        out += '\n';
+        bool childrenPretty = pretty && e.text.empty();
+        if (childrenPretty) out += '\n';
         for (const PrefsElement& child : e.children)
-            writeElement(out, child, depth + 1);
-        out.append(static_cast<std::size_t>(depth) * 4, ' ');
+            writeElement(out, child, depth + 1, childrenPretty);
+        if (childrenPretty) out.append(static_cast<std::size_t>(depth) * 4, ' ');
     }
     out += "</";
     out += e.tag;
-    out += ">\n";
+    out += pretty ? ">\n" : ">";
 }
 
 } // namespace
@@ -146,7 +150,7 @@ std::string PrefsXml::serialize(const std::vector<PrefsElement>& entries) {
     }
     out += "<map>\n";
     for (const PrefsElement& e : entries)
-        writeElement(out, e, 1);
+        writeElement(out, e, 1, true);
     out += "</map>\n";
     return out;
 }

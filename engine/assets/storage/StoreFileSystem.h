@@ -31,6 +31,8 @@ public:
     virtual bool remove(const std::string& path) = 0;
     /// Flushes a folder's entries to the device so a finished rename survives a power cut.
     virtual bool syncDirectory(const std::string& dir) = 0;
+    /// Creates a folder and any missing parents; true when it exists afterwards.
+    virtual bool createDirectories(const std::string& dir) = 0;
 };
 
 /// The real file operations (POSIX open/write/fsync/rename).
@@ -48,6 +50,7 @@ public:
     bool rename(const std::string& from, const std::string& to) override;
     bool remove(const std::string& path) override;
     bool syncDirectory(const std::string& dir) override;
+    bool createDirectories(const std::string& dir) override;
 };
 
 } // namespace eng

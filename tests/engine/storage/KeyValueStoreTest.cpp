@@ -327,6 +327,12 @@ TEST(KeyValueStore, SetDirectoryRereadsAndTheSharedInstanceUsesIt) {
     shared->setDirectory(b.path);
     EXPECT_EQ(shared->getIntegerForKey("money", 0), 0);
     EXPECT_EQ(shared->filePath(), b.file("squadrun.xml"));
+
+    // A folder that does not exist yet is created by the first save.
+    shared->setDirectory(b.file("new/folder"));
+    shared->setIntegerForKey("money", 3);
+    EXPECT_FALSE(shared->lastWriteFailed());
+    EXPECT_EQ(KeyValueStore(b.file("new/folder")).getIntegerForKey("money", 0), 3);
 }
 
 } // namespace
