@@ -41,6 +41,7 @@ public:
     }
     bool remove(const std::string& path) override { return real()->remove(path); }
     bool syncDirectory(const std::string& dir) override { return real()->syncDirectory(dir); }
+    bool createDirectories(const std::string& dir) override { return real()->createDirectories(dir); }
 
     int opens = 0;
     int fileSyncs = 0;
