@@ -222,7 +222,9 @@ std::optional<AtlasData> parseAtlasPlist(std::string_view xml, std::string* erro
     if (!frames) return fail("\"frames\" is not a dict");
 
     std::vector<AtlasFrame> aliases;
-    for (const auto& [name, value] : *frames) {
+    for (const auto& entry : *frames) {
+        const std::string& name = entry.first;
+        const PlistValue& value = entry.second;
         const PlistValue::Dict* f = value.dict();
         auto frameFail = [&](const std::string& what) { return fail("frame \"" + name + "\": " + what); };
         if (!f) return frameFail("not a dict");
