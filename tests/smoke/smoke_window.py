@@ -16,8 +16,8 @@ import zlib
 
 DEVICE = (640, 960)
 # Taps in design units (origin bottom left, y up) and the headless tick each lands on. On a 640-wide
-# device a design unit is one pixel.
-PRESSES = [(320.0, 480.0)]
+# device a design unit is one pixel. The main menu's "UPGRADE" button opens the shop.
+PRESSES = [(320.0, 673.0)]
 PRESS_TICKS = [40]
 HEADLESS_FRAMES = 400  # long enough for any screen change started by a press to finish
 TOLERANCE = 24  # per channel
@@ -172,6 +172,8 @@ def inner(squadrun, res, work):
         got = settle(window)
         if before is None or got is None:
             fail("could not capture the window")
+        if got == before:
+            fail("the presses did not change the window")
         compare(got, want)
     finally:
         game.terminate()  # SDL turns SIGTERM into a quit request
