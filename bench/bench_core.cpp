@@ -4,6 +4,7 @@
 #include "actions/Actions.h"
 #include "director/Director.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "scene/ActionManager.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 
