@@ -1,1 +1,40 @@
-// Launch and lifecycle.
+#include "shell/GameApplication.h"
+
+#include "assets/FileUtils.h"
+#include "director/Director.h"
+#include "director/View.h"
+#include "menus/FirstPage.h"
+#include "state/DateSave.h"
+
+void GameApplication::initSurfaceAttributes() {
+    // red, green, blue, alpha, depth, stencil bits
+    eng::View::setSurfaceAttributes(eng::SurfaceAttributes{8, 8, 8, 8, 24, 8});
+}
+
+bool GameApplication::applicationDidFinishLaunching() {
+    eng::Director* director = eng::Director::getInstance();
+    eng::View* view = director->getView();
+    // On the phone the host has created the view already; on the desktop it is a window made here.
+    if (!view) {
+        view = eng::View::createWithRect("Squad Run", eng::Rect(0, 0, 640, 960), 1.0f);
+        director->setView(view);
+    }
+    view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
+    director->setAnimationInterval(0.025);
+    // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
+    eng::FileUtils::getInstance()->addSearchPath("res");
+    director->runWithScene(FirstPage::createFirstPageScene());
+    return true;
+}
+
+void GameApplication::applicationDidEnterBackground() {
+    eng::Director::getInstance()->stopAnimation();
+}
+
+void GameApplication::applicationWillEnterForeground() {
+    eng::Director::getInstance()->startAnimation();
+}
+
+void GameApplication::dumpState(nlohmann::json& out) {
+    DateSave::dumpState(out["save"]);
+}

@@ -15,7 +15,7 @@ double easeOut(double t) {
 void drawExplosion(cairo_t* cr, double size, double t, uint32_t seed, double smokiness) {
     const double c = size / 2;
     const double r = size * 0.46 * (0.25 + 0.75 * easeOut(std::min(1.0, t * 1.4)));
-    const double fade = t < 0.55 ? 1.0 : std::max(0.0, 1.0 - (t - 0.55) / 0.45);
+    const double fade = t < 0.55 ? 1.0 : std::max(0.12, 1.0 - (t - 0.55) / 0.45);
     Rng rng(seed);
     // Smoke puffs.
     for (int i = 0; i < 7; ++i) {
@@ -125,7 +125,7 @@ void makeEffects(AssetSet& set) {
                          }),
               false);
     set.atlas("soldier_hited.plist", "soldier_hited.png", 2, {{"soldier_hited_", 13}},
-              drawFrames(13, 32, 32, [](cairo_t* cr, int i) { drawHit(cr, 32, i / 12.0); }), false);
+              drawFrames(13, 32, 32, [](cairo_t* cr, int i) { drawHit(cr, 32, i / 13.0); }), false);
     set.atlas("hitTank_explotion.plist", "hitTank_explotion.png", 3, {{"hitTank_explotion_", 11}},
               drawFrames(11, 96, 96, [](cairo_t* cr, int i) { drawExplosion(cr, 96, i / 10.0, 11, 0.8); }),
               false);
