@@ -159,3 +159,7 @@ bool formationPlace(int formation, int k, FormationPlace& place);
 // Walks `body` toward (tx, ty) by `step` pixels; an axis within `snap` pixels (by truncation) lands on
 // the target exactly. A body already on its target never uses the undefined angle.
 void walkToward(eng::Node* body, float tx, float ty, float step, int snap);
+
+// Fills `state["battle"]` when the running screen (during a transition, the incoming one) holds a battle
+// layer; leaves `state` alone otherwise.
+void dumpBattleState(nlohmann::json& state);

@@ -1,4 +1,5 @@
 #include "battle/BattleScene.h"
+#include "director/Director.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,4 +89,17 @@ void BattleScene::dumpBattle(nlohmann::json& out) const {
     out["coinList"] = nodeEntries(coinList);
     out["toolList"] = nodeEntries(toolList);
     out["helicopterList"] = listEntries(helicopterList, body);
+}
+
+void dumpBattleState(nlohmann::json& state) {
+    // During a transition the Director's running scene is already the incoming one.
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return;
+    const auto& children = scene->getChildren();
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (auto* battle = dynamic_cast<const BattleScene*>(children.at(i))) {
+            battle->dumpBattle(state["battle"]);
+            return;
+        }
+    }
 }

@@ -14,9 +14,15 @@ TEST_F(BattleRun, CaptainFiresOnHisCadence) {
         nlohmann::json hero = dump()["hero"];
         if (hero["bulletsLeft"].get<int>() < lastBullets) shots.push_back(frame);
         lastBullets = hero["bulletsLeft"];
-        if (frame == 72) EXPECT_EQ(hero["reloadCountdown"], 30);
-        if (frame == 101) EXPECT_EQ(hero["bulletsLeft"], 0);
-        if (frame == 102) EXPECT_EQ(hero["bulletsLeft"], 6);
+        if (frame == 72) {
+            EXPECT_EQ(hero["reloadCountdown"], 30);
+        }
+        if (frame == 101) {
+            EXPECT_EQ(hero["bulletsLeft"], 0);
+        }
+        if (frame == 102) {
+            EXPECT_EQ(hero["bulletsLeft"], 6);
+        }
     }
     EXPECT_EQ(shots, (std::vector<int>{12, 24, 36, 48, 60, 72, 114, 126}));
     EXPECT_EQ(battle->heroFireCounter, 100);
@@ -64,17 +70,24 @@ TEST_F(BattleRun, HelicopterFliesFiresAndLeaves) {
         float x = h["x"], y = h["y"];
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
-        if (frame <= 40) EXPECT_EQ(y, 5.0f * static_cast<float>(frame)) << frame;
-        if (frame == 29) EXPECT_EQ(h["velocityX"], 5.0) << "turns at the left line";
+        if (frame <= 40) {
+            EXPECT_EQ(y, 5.0f * static_cast<float>(frame)) << frame;
+        }
+        if (frame == 29) {
+            EXPECT_EQ(h["velocityX"], 5.0) << "turns at the left line";
+        }
         if (h["shotsLeft"].get<int>() < lastShots) shots.push_back(frame);
         lastShots = h["shotsLeft"];
         if (leavingFrame == 0 && h["velocityY"].get<float>() < 0) {
             leavingFrame = frame;
             EXPECT_EQ(h["shotsLeft"], -1);
         }
-        if (leavingFrame == 0 && frame > 40) EXPECT_EQ(y, 200.0f) << frame;
-        if (leavingFrame != 0)
+        if (leavingFrame == 0 && frame > 40) {
+            EXPECT_EQ(y, 200.0f) << frame;
+        }
+        if (leavingFrame != 0) {
             EXPECT_EQ(y, 200.0f - 5.0f * static_cast<float>(frame - leavingFrame)) << frame;
+        }
     }
     EXPECT_EQ(minX, 160.0f);
     EXPECT_EQ(maxX, W - 160);
