@@ -13,6 +13,6 @@ $SUDO apt-get install -y --no-install-recommends \
   libpugixml-dev nlohmann-json3-dev libcli11-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   openjdk-17-jdk-headless \
-  libcairo2-dev libmp3lame-dev libstb-dev \
+  libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \
   fonts-dejavu-core fonts-dejavu-extra \
   xvfb xauth xdotool x11-utils

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -112,8 +113,36 @@ public:
         return -1;
     }
     void clear() { items_.clear(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
+    /// Stable sort by `less` over the members' raw pointers.
+    template <class Less> void sort(Less less) {
+        std::stable_sort(items_.begin(), items_.end(),
+                         [&](const RefPtr<T>& a, const RefPtr<T>& b) { return less(a.get(), b.get()); });
+    }
+    // Iteration yields the raw members (T*), so `for (T* item : list)` reads naturally.
+    class const_iterator {
+    public:
+        using Base = typename std::vector<RefPtr<T>>::const_iterator;
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        const_iterator() = default;
+        explicit const_iterator(Base it) : it_(it) {}
+        T* operator*() const { return it_->get(); }
+        const_iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++it_;
+            return old;
+        }
+        bool operator==(const const_iterator& o) const { return it_ == o.it_; }
+
+    private:
+        Base it_;
+    };
+    const_iterator begin() const { return const_iterator(items_.begin()); }
+    const_iterator end() const { return const_iterator(items_.end()); }
 
 private:
     std::vector<RefPtr<T>> items_;

@@ -1,0 +1,134 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <string_view>
+
+#ifndef SQUADRUN_VERSION
+#define SQUADRUN_VERSION "0.0.0"
+#endif
+
+namespace app {
+
+namespace {
+
+// A whole number written with digits only (no sign, no spaces), as the numeric flags take.
+std::optional<int64_t> parseWhole(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string inQuotes(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// Returns an error message, or an empty string when every value is sound.
+std::string validate(const std::string& frames, const std::string& device, const std::string& clock,
+                     const std::string& renderer, Options& options, const CLI::App& cli) {
+    if (cli.count("--frames")) {
+        if (!frames.empty() && frames[0] == '-')
+            return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
+        auto value = parseWhole(frames);
+        if (!value) return "--frames: expected a whole number of ticks, got " + inQuotes(frames);
+        options.frames = *value;
+    }
+    if (cli.count("--device")) {
+        auto x = device.find('x');
+        auto w = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(0, x));
+        auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(x + 1));
+        if (!w || !h)
+            return "--device: expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(device);
+        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide)
+            return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
+                   " pixels, got " + inQuotes(device);
+        options.deviceWidth = static_cast<int>(*w);
+        options.deviceHeight = static_cast<int>(*h);
+    }
+    if (cli.count("--clock")) {
+        if (!clock.empty() && clock[0] == '-')
+            return "--clock: the time must not be negative, got " + inQuotes(clock);
+        auto value = parseWhole(clock);
+        if (!value || *value > kMaxClockSeconds)
+            return "--clock: expected whole seconds since the epoch, got " + inQuotes(clock);
+        options.clock = *value;
+    }
+    if (cli.count("--renderer")) {
+        if (renderer == "software")
+            options.renderer = Renderer::Software;
+        else if (renderer == "accelerated")
+            options.renderer = Renderer::Accelerated;
+        else
+            return "--renderer: expected 'software' or 'accelerated', got " + inQuotes(renderer);
+    }
+    const std::pair<const char*, const std::string*> paths[] = {
+        {"--save-dir", &options.saveDir},     {"--res", &options.resDir},
+        {"--input", &options.inputFile},      {"--dump-scene", &options.dumpScene},
+        {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot}};
+    for (auto [flag, value] : paths)
+        if (cli.count(flag) && value->empty())
+            return std::string(flag) + ": expected a path, got an empty one";
+    return {};
+}
+
+} // namespace
+
+CommandLineResult parseCommandLine(int argc, const char* const* argv) {
+    CommandLineResult result;
+    Options& options = result.options;
+    std::string frames, device, clock, renderer;
+
+    CLI::App cli{"Squad Run: a portrait arcade shooter. Without flags it opens a window.", "squadrun"};
+    cli.set_version_flag("--version", std::string("squadrun ") + SQUADRUN_VERSION);
+    cli.add_flag("--headless", options.headless, "Run without a display or audio device, 0.025 s per tick");
+    cli.add_option("--frames", frames, "Run ticks 1..N, then exit 0")->type_name("N");
+    cli.add_option("--device", device, "The physical surface in pixels (default 640x960)")->type_name("WxH");
+    cli.add_option("--save-dir", options.saveDir, "Save folder, created when missing (default: per-user)")
+        ->type_name("DIR");
+    cli.add_option("--res", options.resDir, "Resource folder (default: res beside the program)")
+        ->type_name("DIR");
+    cli.add_option("--clock", clock, "Wall clock at tick 1 in seconds; +1 every 40 ticks (default: real)")
+        ->type_name("S");
+    cli.add_option("--input", options.inputFile, "Script of touches and keys by tick")->type_name("FILE");
+    cli.add_option("--dump-scene", options.dumpScene, "Write the node tree as JSON after the last tick")
+        ->type_name("FILE");
+    cli.add_option("--dump-state", options.dumpState, "Write the game state as JSON after the last tick")
+        ->type_name("FILE");
+    cli.add_option("--screenshot", options.screenshot, "Write a PNG of the device size after the last tick")
+        ->type_name("FILE");
+    cli.add_flag("--mute", options.mute, "Play no sound");
+    cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")
+        ->type_name("NAME");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        result.output = cli.help();
+        result.exitCode = 0;
+        return result;
+    } catch (const CLI::CallForVersion& e) {
+        result.output = std::string(e.what()) + "\n";
+        result.exitCode = 0;
+        return result;
+    } catch (const CLI::ParseError& e) {
+        result.error = std::string("squadrun: ") + e.what() + "\nRun with --help for the flags.\n";
+        result.exitCode = 2;
+        return result;
+    } catch (const std::exception& e) {
+        result.error = std::string("squadrun: ") + e.what() + "\n";
+        result.exitCode = 2;
+        return result;
+    }
+    if (auto message = validate(frames, device, clock, renderer, options, cli); !message.empty()) {
+        result.error = "squadrun: " + message + "\n";
+        result.exitCode = 2;
+    }
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+enum class Renderer { Software, Accelerated };
+
+// Everything the command line can ask for. Empty paths mean "not given".
+struct Options {
+    bool headless = false;
+    std::optional<int64_t> frames; // run ticks 1..frames, then exit 0
+    int deviceWidth = 640;         // the physical surface in pixels
+    int deviceHeight = 960;
+    std::string saveDir;          // empty: the per-user data folder
+    std::string resDir;           // empty: "res" beside the program
+    std::optional<int64_t> clock; // the wall clock in seconds at tick 1; empty: the real clock
+    std::string inputFile;
+    std::string dumpScene;
+    std::string dumpState;
+    std::string screenshot;
+    bool mute = false;
+    // Headless runs render (for screenshots) with the software renderer unless told otherwise.
+    std::optional<Renderer> renderer;
+};
+
+// What parsing decided. `exitCode` is set when the program must stop before any tick runs: 0 after
+// --help or --version (text in `output`, for standard output), 2 for a usage error (`error`, for
+// standard error, names the flag).
+struct CommandLineResult {
+    Options options;
+    std::optional<int> exitCode;
+    std::string output;
+    std::string error;
+};
+
+/// Parses and validates the command line; never throws.
+CommandLineResult parseCommandLine(int argc, const char* const* argv);
+
+// Bounds that keep arithmetic and allocations sane whatever the command line says.
+inline constexpr int kMaxDeviceSide = 16384;
+inline constexpr int64_t kMaxClockSeconds = int64_t{1} << 53;
+
+} // namespace app

@@ -1,0 +1,98 @@
+#include "assets/SpriteFrameCache.h"
+
+#include "assets/FileUtils.h"
+#include "assets/Plist.h"
+#include "assets/TextureCache.h"
+#include "base/Log.h"
+
+namespace eng {
+
+SpriteFrameCache* SpriteFrameCache::getInstance() {
+    static SpriteFrameCache instance;
+    return &instance;
+}
+
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& picture) {
+    std::string key = plist + '\n' + picture;
+    if (auto it = loadedSheets.find(key); it != loadedSheets.end()) return it->second;
+    // A sheet that failed once is not retried: the game asks again at every animation start.
+    loadedSheets[key] = false;
+
+    FileUtils* files = FileUtils::getInstance();
+    std::string plistPath = files->fullPathForFilename(plist);
+    if (plistPath.empty()) {
+        logOnce("SpriteFrameCache: missing atlas \"" + plist + "\"");
+        return false;
+    }
+    auto xml = files->getDataFromFile(plistPath);
+    if (!xml) {
+        logOnce("SpriteFrameCache: cannot read atlas \"" + plistPath + "\"");
+        return false;
+    }
+    std::string error;
+    auto atlas = parseAtlasPlist(*xml, &error);
+    if (!atlas) {
+        logOnce("SpriteFrameCache: broken atlas \"" + plistPath + "\": " + error);
+        return false;
+    }
+
+    std::string pictureName = picture;
+    if (pictureName.empty()) {
+        if (!atlas->textureFileName.empty()) {
+            pictureName = joinPath(parentPath(plistPath), atlas->textureFileName);
+        } else {
+            size_t dot = plistPath.find_last_of('.');
+            size_t slash = plistPath.find_last_of('/');
+            bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+            pictureName = (hasExt ? plistPath.substr(0, dot) : plistPath) + ".png";
+        }
+    }
+    TexturePtr texture = TextureCache::getInstance()->addImage(pictureName);
+    if (!texture) {
+        logOnce("SpriteFrameCache: atlas \"" + plistPath + "\" has no picture \"" + pictureName + "\"");
+        return false;
+    }
+
+    for (const AtlasFrame& f : atlas->frames) {
+        // A rotated frame covers height x width texels in the sheet.
+        float w = f.rotated ? f.rect.size.height : f.rect.size.width;
+        float h = f.rotated ? f.rect.size.width : f.rect.size.height;
+        if (f.rect.origin.x + w > static_cast<float>(texture->width) ||
+            f.rect.origin.y + h > static_cast<float>(texture->height)) {
+            logOnce("SpriteFrameCache: frame \"" + f.name + "\" of \"" + plistPath +
+                    "\" lies outside its picture; skipped");
+            continue;
+        }
+        if (frames.count(f.name)) continue;
+        auto frame = std::make_shared<SpriteFrame>();
+        frame->name = f.name;
+        frame->texture = texture;
+        frame->rect = f.rect;
+        frame->rotated = f.rotated;
+        frame->offset = f.offset;
+        frame->originalSize = f.originalSize;
+        frames.emplace(f.name, std::move(frame));
+    }
+    loadedSheets[key] = true;
+    return true;
+}
+
+SpriteFramePtr SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+    auto it = frames.find(name);
+    if (it == frames.end()) {
+        logOnce("SpriteFrameCache: missing frame \"" + name + "\"");
+        return nullptr;
+    }
+    return it->second;
+}
+
+void SpriteFrameCache::addSpriteFrame(const SpriteFramePtr& frame, const std::string& name) {
+    if (frame) frames.emplace(name, frame);
+}
+
+void SpriteFrameCache::clear() {
+    frames.clear();
+    loadedSheets.clear();
+}
+
+} // namespace eng

@@ -1,0 +1,74 @@
+#include "assets/TextureCache.h"
+
+#include "assets/FileUtils.h"
+#include "base/Log.h"
+
+#include <stb/stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+namespace eng {
+
+std::optional<Texture> decodeImage(std::string_view bytes, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<Texture> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    if (bytes.empty()) return fail("empty file");
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("file too large");
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (!data) {
+        const char* reason = stbi_failure_reason();
+        return fail(reason ? reason : "cannot decode");
+    }
+    Texture tex;
+    tex.width = w;
+    tex.height = h;
+    size_t n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    tex.pixels.assign(data, data + n);
+    stbi_image_free(data);
+    return tex;
+}
+
+TextureCache* TextureCache::getInstance() {
+    static TextureCache instance;
+    return &instance;
+}
+
+TexturePtr TextureCache::addImage(const std::string& name) {
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    if (path.empty()) {
+        logOnce("TextureCache: missing picture \"" + name + "\"");
+        return nullptr;
+    }
+    if (auto it = textures.find(path); it != textures.end()) {
+        if (!it->second) logOnce("TextureCache: cannot decode picture \"" + path + "\"");
+        return it->second;
+    }
+    TexturePtr result;
+    auto bytes = FileUtils::getInstance()->getDataFromFile(path);
+    std::string error = "cannot read file";
+    std::optional<Texture> decoded;
+    if (bytes) decoded = decodeImage(*bytes, &error);
+    if (decoded)
+        result = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
+    else
+        logOnce("TextureCache: cannot decode picture \"" + path + "\": " + error);
+    textures.emplace(path, result);
+    return result;
+}
+
+TexturePtr TextureCache::getTextureForKey(const std::string& name) const {
+    std::string path = FileUtils::getInstance()->fullPathForFilename(name);
+    auto it = textures.find(path);
+    return it == textures.end() ? nullptr : it->second;
+}
+
+void TextureCache::clear() {
+    textures.clear();
+}
+
+} // namespace eng

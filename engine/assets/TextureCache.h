@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/Texture.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace eng {
+
+/// Decodes a PNG or JPEG held in memory into straight RGBA8; nullopt (and `error` set) when it cannot.
+std::optional<Texture> decodeImage(std::string_view bytes, std::string* error = nullptr);
+
+// Pictures decoded once and shared. Keyed by resolved path, so two names for one file share a texture.
+class TextureCache {
+public:
+    /// The shared instance.
+    static TextureCache* getInstance();
+    /// The picture `name` resolves to through FileUtils, decoded on first use; nullptr (logged once) when
+    /// it is missing or cannot be decoded.
+    TexturePtr addImage(const std::string& name);
+    /// The cached picture for `name` without loading it; nullptr if not loaded.
+    TexturePtr getTextureForKey(const std::string& name) const;
+    /// Drops every cached picture (textures still held elsewhere stay alive).
+    void clear();
+
+private:
+    // Resolved path -> texture; a failed decode is kept as nullptr so it is not retried every frame.
+    std::unordered_map<std::string, TexturePtr> textures;
+};
+
+} // namespace eng

@@ -1,0 +1,252 @@
+#include "assets/storage/KeyValueStore.h"
+
+#include "assets/storage/StoreFileSystem.h"
+#include "base/Log.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+namespace eng {
+namespace {
+
+const char* const FileName = "squadrun.xml";
+
+// Java's Integer.parseInt: an optional sign and decimal digits only, within 32 bits.
+bool parseInt32(const std::string& text, int& out) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return false;
+    }
+    if (first == last) return false;
+    int value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last) return false;
+    out = value;
+    return true;
+}
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+PrefsElement valueElement(const char* tag, const std::string& key, std::string value) {
+    PrefsElement e;
+    e.tag = tag;
+    e.attributes = {{"name", key}, {"value", std::move(value)}};
+    return e;
+}
+
+} // namespace
+
+KeyValueStore* KeyValueStore::getInstance() {
+    static KeyValueStore instance;
+    return &instance;
+}
+
+KeyValueStore::KeyValueStore(std::string dir, StoreFileSystem* fileSystem)
+    : directory(std::move(dir)), files(fileSystem ? fileSystem : PosixStoreFileSystem::getInstance()) {}
+
+void KeyValueStore::setDirectory(const std::string& dir) {
+    directory = dir;
+    batchDepth = 0;
+    load();
+}
+
+void KeyValueStore::setFileSystem(StoreFileSystem* fileSystem) {
+    files = fileSystem ? fileSystem : PosixStoreFileSystem::getInstance();
+}
+
+std::string KeyValueStore::filePath() const {
+    if (directory.empty()) return FileName;
+    if (directory.back() == '/') return directory + FileName;
+    return directory + "/" + FileName;
+}
+
+const std::vector<PrefsElement>& KeyValueStore::entries() {
+    ensureLoaded();
+    return elements;
+}
+
+void KeyValueStore::ensureLoaded() {
+    if (!loaded) load();
+}
+
+void KeyValueStore::load() {
+    loaded = true;
+    elements.clear();
+    indexByName.clear();
+    dirty = false;
+    writeFailed = false;
+    writesBlocked = false;
+    movedAside.clear();
+
+    std::string bytes;
+    switch (files->readAll(filePath(), bytes)) {
+    case StoreFileSystem::ReadResult::Missing:
+        return; // a first run: every read gives its default
+    case StoreFileSystem::ReadResult::Error:
+        moveAside(std::strerror(errno));
+        return;
+    case StoreFileSystem::ReadResult::Ok:
+        break;
+    }
+    std::vector<PrefsElement> parsed;
+    std::string error;
+    if (!PrefsXml::parse(bytes, parsed, error)) {
+        moveAside(error);
+        return;
+    }
+    for (PrefsElement& e : parsed) {
+        const std::string* name = e.attribute("name");
+        if (!name) {
+            elements.push_back(std::move(e)); // kept, but nothing can look it up
+            continue;
+        }
+        auto [it, inserted] = indexByName.try_emplace(*name, elements.size());
+        if (inserted)
+            elements.push_back(std::move(e));
+        else
+            elements[it->second] = std::move(e); // the last of two entries with one name wins
+    }
+}
+
+void KeyValueStore::moveAside(const std::string& reason) {
+    const std::string path = filePath();
+    const std::string base = path + ".corrupt-" + utcStamp();
+    std::string target = base;
+    for (int n = 1; files->exists(target); ++n)
+        target = base + "-" + std::to_string(n);
+    if (files->rename(path, target)) {
+        files->syncDirectory(directory.empty() ? "." : directory);
+        movedAside = target;
+        log("KeyValueStore: %s could not be read (%s); moved it to %s; defaults apply", path.c_str(),
+            reason.c_str(), target.c_str());
+    } else {
+        // Saving now would destroy the only copy of the old progress, so the session keeps its
+        // values in memory only.
+        writesBlocked = true;
+        log("KeyValueStore: %s could not be read (%s) nor moved aside (%s); defaults apply and saves are off",
+            path.c_str(), reason.c_str(), std::strerror(errno));
+    }
+}
+
+const PrefsElement* KeyValueStore::find(const std::string& key) {
+    ensureLoaded();
+    auto it = indexByName.find(key);
+    return it == indexByName.end() ? nullptr : &elements[it->second];
+}
+
+bool KeyValueStore::getBoolForKey(const std::string& key, bool defaultValue) {
+    const PrefsElement* e = find(key);
+    if (!e || e->tag != "boolean") return defaultValue;
+    const std::string* value = e->attribute("value");
+    return value && strcasecmp(value->c_str(), "true") == 0;
+}
+
+int KeyValueStore::getIntegerForKey(const std::string& key, int defaultValue) {
+    const PrefsElement* e = find(key);
+    if (!e || e->tag != "int") return defaultValue;
+    const std::string* value = e->attribute("value");
+    int parsed = 0;
+    return value && parseInt32(*value, parsed) ? parsed : defaultValue;
+}
+
+void KeyValueStore::setBoolForKey(const std::string& key, bool value) {
+    setEntry(key, valueElement("boolean", key, value ? "true" : "false"));
+}
+
+void KeyValueStore::setIntegerForKey(const std::string& key, int value) {
+    setEntry(key, valueElement("int", key, std::to_string(value)));
+}
+
+void KeyValueStore::setEntry(const std::string& key, PrefsElement element) {
+    ensureLoaded();
+    auto [it, inserted] = indexByName.try_emplace(key, elements.size());
+    if (inserted) {
+        elements.push_back(std::move(element));
+        dirty = true;
+    } else if (!(elements[it->second] == element)) {
+        elements[it->second] = std::move(element);
+        dirty = true;
+    }
+    if (batchDepth == 0 && dirty) flush();
+}
+
+void KeyValueStore::beginBatch() {
+    ensureLoaded();
+    ++batchDepth;
+}
+
+void KeyValueStore::commitBatch() {
+    if (batchDepth == 0) {
+        logOnce("KeyValueStore: commitBatch without beginBatch ignored");
+        return;
+    }
+    if (--batchDepth == 0 && dirty) flush();
+}
+
+void KeyValueStore::flush() {
+    if (writesBlocked) {
+        reportWriteFailure("the unreadable file could not be moved aside", 0);
+        return;
+    }
+    if (writeFile(PrefsXml::serialize(elements))) {
+        dirty = false;
+        writeFailed = false;
+    }
+}
+
+// Temp file in the same folder, every byte, fsync, rename over the old file, fsync the folder: a
+// crash at any point leaves either the old file or the new one, never a mix.
+bool KeyValueStore::writeFile(const std::string& bytes) {
+    const std::string path = filePath();
+    const std::string temp = path + ".tmp";
+    // A save folder given on the command line may not exist yet.
+    if (!directory.empty() && !files->exists(directory)) files->createDirectories(directory);
+    int handle = files->openForWrite(temp);
+    if (handle < 0) {
+        reportWriteFailure("cannot create " + temp, errno);
+        return false;
+    }
+    const char* step = nullptr;
+    int err = 0;
+    auto fail = [&](const char* what) {
+        step = what;
+        err = errno;
+    };
+    if (!files->writeAll(handle, bytes.data(), bytes.size()))
+        fail("write");
+    else if (!files->syncFile(handle))
+        fail("fsync");
+    if (!files->closeFile(handle) && !step) fail("close");
+    if (!step && !files->rename(temp, path)) fail("rename");
+    if (step) {
+        files->remove(temp);
+        reportWriteFailure(std::string(step) + " of " + temp + " failed", err);
+        return false;
+    }
+    if (!files->syncDirectory(directory.empty() ? "." : directory)) {
+        reportWriteFailure("fsync of the folder failed", errno);
+        return false;
+    }
+    return true;
+}
+
+void KeyValueStore::reportWriteFailure(const std::string& what, int err) {
+    if (!writeFailed)
+        log("KeyValueStore: could not save %s (%s%s%s); the game plays on with the values in memory",
+            filePath().c_str(), what.c_str(), err ? ": " : "", err ? std::strerror(err) : "");
+    writeFailed = true;
+}
+
+} // namespace eng

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "assets/storage/PrefsXml.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+class StoreFileSystem;
+
+/// Booleans and integers by key, kept in `<dir>/squadrun.xml` in the XML format of Android's
+/// SharedPreferences so a save moves between a phone and a desktop. Every write is atomic and
+/// durable; entries of other types or keys the game does not know are kept as read.
+/// Main thread only.
+class KeyValueStore {
+public:
+    /// The process-wide store (file <dir>/squadrun.xml; the folder is "." until setDirectory).
+    static KeyValueStore* getInstance();
+
+    /// A store of its own over `directory` (tests); `fileSystem` nullptr means the real one.
+    explicit KeyValueStore(std::string directory = ".", StoreFileSystem* fileSystem = nullptr);
+
+    /// Points the store at another folder and reads its file now; an open batch is dropped.
+    void setDirectory(const std::string& dir);
+    /// Replaces the file operations (fault injection in tests); nullptr restores the real ones.
+    void setFileSystem(StoreFileSystem* fileSystem);
+
+    /// The stored boolean, or `defaultValue` when the key is absent or not a boolean.
+    bool getBoolForKey(const std::string& key, bool defaultValue);
+    /// The stored integer, or `defaultValue` when absent, not an integer, or not a signed 32-bit value.
+    int getIntegerForKey(const std::string& key, int defaultValue);
+    /// Stores a boolean (replacing an entry of any type under `key`); written at once outside a batch.
+    void setBoolForKey(const std::string& key, bool value);
+    /// Stores an integer (replacing an entry of any type under `key`); written at once outside a batch.
+    void setIntegerForKey(const std::string& key, int value);
+
+    /// Holds sets in memory until the matching commitBatch; batches nest.
+    void beginBatch();
+    /// Ends a batch; the outermost one writes every change in one atomic, durable file write.
+    void commitBatch();
+
+    /// The full path of the store's file.
+    std::string filePath() const;
+    /// The entries as they will be written, in file order (for dumps and tests).
+    const std::vector<PrefsElement>& entries();
+    /// True when the last attempt to write the file failed (memory is ahead of the disk).
+    bool lastWriteFailed() const { return writeFailed; }
+    /// Where an unreadable file was moved on the last read; empty when none was.
+    const std::string& movedAsidePath() const { return movedAside; }
+
+private:
+    void ensureLoaded();
+    void load();
+    void moveAside(const std::string& reason);
+    void setEntry(const std::string& key, PrefsElement element);
+    const PrefsElement* find(const std::string& key);
+    void flush();
+    bool writeFile(const std::string& bytes);
+    void reportWriteFailure(const std::string& what, int err);
+
+    std::string directory = ".";
+    StoreFileSystem* files = nullptr;
+    bool loaded = false;
+    std::vector<PrefsElement> elements;
+    std::unordered_map<std::string, std::size_t> indexByName; // name -> position in `elements`
+    int batchDepth = 0;
+    bool dirty = false;         // memory differs from the file
+    bool writeFailed = false;   // the last write failed; logged once until one succeeds
+    bool writesBlocked = false; // an unreadable file could not be moved aside: never overwrite it
+    std::string movedAside;
+};
+
+} // namespace eng

@@ -1,0 +1,270 @@
+#include "director/Director.h"
+
+#include "base/Log.h"
+#include "director/Application.h"
+#include "director/RadialWipeTransition.h"
+#include "input/EventDispatcher.h"
+#include "scene/ActionManager.h"
+#include "scene/RadialFan.h"
+#include "scene/Scheduler.h"
+#include "scene/Screen.h"
+
+#include <cmath>
+
+namespace eng {
+
+Director* Director::getInstance() {
+    static Director director;
+    return &director;
+}
+
+Director::Director()
+    : view_(std::make_unique<View>("Squad Run", Size{640, 960})), frame_(std::make_unique<DrawList>()) {
+    EventDispatcher::getInstance(); // installs its node hook
+    updateVisibleSize();
+}
+
+void Director::setPlatform(Platform* platform) {
+    platform_ = platform;
+    if (platform_ && view_) {
+        const Size s = platform_->frameSize();
+        view_->setFrameSize(s.width, s.height);
+        updateVisibleSize();
+    }
+}
+
+void Director::setView(View* view) {
+    view_.reset(view);
+    if (view_ && platform_) {
+        const Size s = platform_->frameSize();
+        view_->setFrameSize(s.width, s.height);
+    }
+    updateVisibleSize();
+}
+
+void Director::updateVisibleSize() {
+    Screen::set(getVisibleSize(), getVisibleOrigin());
+}
+
+Size Director::getVisibleSize() const {
+    return view_ ? view_->getVisibleSize() : Size{640, 960};
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return view_ ? view_->getVisibleOrigin() : Vec2{};
+}
+
+EventDispatcher* Director::getEventDispatcher() const {
+    return EventDispatcher::getInstance();
+}
+
+ActionManager* Director::getActionManager() const {
+    return ActionManager::getInstance();
+}
+
+Scheduler* Director::getScheduler() const {
+    return Scheduler::getInstance();
+}
+
+void Director::setAnimationInterval(double seconds) {
+    interval_ = seconds > 0 ? seconds : 0.025;
+    intervalMicros_ = toMicros(interval_);
+}
+
+bool Director::isInTransition() const {
+    return wipe_ != nullptr;
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) return;
+    if (running_) {
+        replaceScene(scene);
+        return;
+    }
+    pending_ = scene;
+    hasPending_ = true;
+    applyPendingScene();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) return;
+    // Taken up before this tick draws (or at once when asked outside a tick).
+    pending_ = scene;
+    hasPending_ = true;
+}
+
+void Director::applyPendingScene() {
+    if (!hasPending_) return;
+    hasPending_ = false;
+    RefPtr<Scene> next = std::move(pending_);
+    pending_.reset();
+    Micros wipeLength = -1;
+    if (auto* wipe = dynamic_cast<RadialWipeTransition*>(next.get())) {
+        wipeLength = wipe->getDurationMicros();
+        next = wipe->getInScene();
+    }
+    if (next == running_) return;
+    RefPtr<Scene> old = std::move(running_);
+    if (old) {
+        // The old screen stops everything of its own and is released with everything on it.
+        if (old->isRunning()) old->onExit();
+        old->cleanup();
+    }
+    if (wipeLength > 0 && old) {
+        auto w = std::make_unique<Wipe>();
+        w->duration = wipeLength;
+        // The snapshot is the old screen's last frame, without any snapshot of an earlier wipe.
+        w->snapshot = std::make_shared<DrawList>();
+        w->snapshot->designSize = frame_->designSize;
+        for (const DrawCommand& c : frame_->commands) {
+            if (c.kind != DrawCommand::Kind::Triangles) continue;
+            DrawCommand copy = c;
+            copy.firstVertex = static_cast<uint32_t>(w->snapshot->vertices.size());
+            w->snapshot->vertices.insert(w->snapshot->vertices.end(),
+                                         frame_->vertices.begin() + c.firstVertex,
+                                         frame_->vertices.begin() + c.firstVertex + c.vertexCount);
+            w->snapshot->commands.push_back(std::move(copy));
+        }
+        wipe_ = std::move(w);
+    } else {
+        wipe_.reset();
+    }
+    running_ = next;
+    getEventDispatcher()->setSceneRoot(running_.get());
+    getEventDispatcher()->setEnabled(wipe_ == nullptr);
+    running_->onEnter();
+}
+
+void Director::deliver(const InputEvent& e) {
+    EventDispatcher* d = getEventDispatcher();
+    auto touches = [&](EventTouch::EventCode code) {
+        std::vector<int64_t> ids;
+        std::vector<Vec2> points;
+        for (const DeviceTouch& t : e.touches) {
+            ids.push_back(t.id);
+            points.push_back(view_ ? view_->deviceToDesign(t.x, t.y) : Vec2{t.x, t.y});
+        }
+        d->dispatchTouches(code, ids, points);
+    };
+    switch (e.kind) {
+    case InputEvent::Kind::TouchesBegan:
+        touches(EventTouch::EventCode::BEGAN);
+        break;
+    case InputEvent::Kind::TouchesMoved:
+        touches(EventTouch::EventCode::MOVED);
+        break;
+    case InputEvent::Kind::TouchesEnded:
+        touches(EventTouch::EventCode::ENDED);
+        break;
+    case InputEvent::Kind::TouchesCancelled:
+        touches(EventTouch::EventCode::CANCELLED);
+        break;
+    case InputEvent::Kind::KeyBack:
+        d->dispatchKey(KeyCode::BACK);
+        break;
+    case InputEvent::Kind::Background:
+        if (Application* app = Application::getInstance()) app->applicationDidEnterBackground();
+        break;
+    case InputEvent::Kind::Foreground:
+        if (Application* app = Application::getInstance()) app->applicationWillEnterForeground();
+        break;
+    case InputEvent::Kind::Resized:
+        if (view_ && e.width > 0 && e.height > 0) {
+            view_->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
+            updateVisibleSize();
+        }
+        break;
+    case InputEvent::Kind::Quit:
+        end();
+        break;
+    case InputEvent::Kind::ToggleFullscreen:
+        break; // the window backend handles it
+    }
+}
+
+void Director::tick(const std::vector<InputEvent>& events) {
+    ++ticks_;
+    ActionManager* actions = getActionManager();
+    Scheduler* scheduler = getScheduler();
+    // What was started or scheduled during the last tick becomes eligible now.
+    actions->beginTick();
+    scheduler->beginTick();
+    for (const InputEvent& e : events)
+        deliver(e);
+    applyPendingScene();
+    if (animating_) {
+        ++totalFrames_;
+        if (wipe_ && wipe_->captured) {
+            wipe_->elapsed += intervalMicros_;
+        }
+        actions->update(intervalMicros_);
+        scheduler->update(static_cast<float>(interval_));
+        applyPendingScene();
+        draw();
+        if (wipe_ && wipe_->elapsed >= wipe_->duration) {
+            wipe_.reset();
+            getEventDispatcher()->setEnabled(true);
+        }
+    }
+    AutoreleasePool::instance().clear();
+}
+
+void Director::draw() {
+    DrawList& list = *frame_;
+    list.clear();
+    list.designSize = getVisibleSize();
+    bool wiping = wipe_ != nullptr;
+    if (wiping && !wipe_->captured) {
+        DrawCommand capture;
+        capture.kind = DrawCommand::Kind::CaptureSnapshot;
+        list.commands.push_back(capture);
+        wipe_->captured = true;
+    }
+    if (running_) running_->visit(list, AffineTransform::identity(), RenderState{});
+    if (wiping) {
+        list.snapshot = wipe_->snapshot.get();
+        const float done = wipe_->duration > 0 ? static_cast<float>(static_cast<double>(wipe_->elapsed) /
+                                                                    static_cast<double>(wipe_->duration))
+                                               : 1.0f;
+        // The snapshot covers what the revealing edge has not yet passed: from the edge clockwise
+        // back to 12 o'clock.
+        const Size vs = list.designSize;
+        const std::vector<Vec2> fan = radialFan({0, 0, vs.width, vs.height}, done, 1.0f);
+        if (fan.size() >= 3) {
+            DrawCommand c;
+            c.kind = DrawCommand::Kind::SnapshotTriangles;
+            c.firstVertex = static_cast<uint32_t>(list.vertices.size());
+            for (size_t i = 1; i + 1 < fan.size(); ++i) {
+                for (const Vec2& p : {fan[0], fan[i], fan[i + 1]})
+                    list.vertices.push_back(Vertex{p, p, Color4B{}});
+            }
+            c.vertexCount = static_cast<uint32_t>(list.vertices.size()) - c.firstVertex;
+            list.commands.push_back(c);
+        }
+    }
+    if (platform_) platform_->render(list, view_ ? view_->getScale() : 1.0f);
+}
+
+void Director::reset() {
+    if (running_) {
+        if (running_->isRunning()) running_->onExit();
+        running_->cleanup();
+    }
+    running_.reset();
+    pending_.reset();
+    hasPending_ = false;
+    wipe_.reset();
+    frame_->clear();
+    getEventDispatcher()->setSceneRoot(nullptr);
+    getEventDispatcher()->removeAllEventListeners();
+    getEventDispatcher()->setEnabled(true);
+    getActionManager()->clear();
+    getScheduler()->clear();
+    animating_ = true;
+    ended_ = false;
+    ticks_ = totalFrames_ = 0;
+    setAnimationInterval(0.025);
+    AutoreleasePool::instance().clear();
+}
+
+} // namespace eng

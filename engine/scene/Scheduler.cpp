@@ -1,0 +1,55 @@
+#include "scene/Scheduler.h"
+
+#include "scene/Node.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Scheduler* Scheduler::getInstance() {
+    static Scheduler scheduler;
+    return &scheduler;
+}
+
+void Scheduler::scheduleUpdate(Node* node) {
+    if (!node || isScheduled(node)) return;
+    entries_.push_back(Entry{node, false, false});
+}
+
+void Scheduler::unscheduleUpdate(Node* node) {
+    for (Entry& e : entries_)
+        if (!e.dead && e.node == node) e.dead = true;
+    if (!updating_) compact();
+}
+
+bool Scheduler::isScheduled(const Node* node) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [node](const Entry& e) { return !e.dead && e.node == node; });
+}
+
+void Scheduler::beginTick() {
+    for (Entry& e : entries_)
+        e.eligible = true;
+}
+
+void Scheduler::update(float dt) {
+    updating_ = true;
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (entries_[i].dead || !entries_[i].eligible || !entries_[i].node->isRunning()) continue;
+        RefPtr<Node> node(entries_[i].node);
+        node->update(dt);
+    }
+    updating_ = false;
+    compact();
+}
+
+void Scheduler::compact() {
+    std::erase_if(entries_, [](const Entry& e) { return e.dead; });
+}
+
+void Scheduler::clear() {
+    entries_.clear();
+}
+
+} // namespace eng

@@ -1,0 +1,134 @@
+#include "assets/storage/PrefsXml.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+int killCount = 100;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Starts the writer on `dir` and waits until it reports the store open; returns its pid, or -1.
+pid_t startWriter(const std::string& dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        execl(SQUADRUN_CRASH_WRITER, SQUADRUN_CRASH_WRITER, dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char ready = 0;
+    ssize_t n;
+    do {
+        n = read(fds[0], &ready, 1);
+    } while (n < 0 && errno == EINTR);
+    close(fds[0]);
+    if (pid > 0 && n != 1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+// Checks that the file holds one complete state: 31 keys k0..k30 sharing one counter. Returns the
+// counter, 0 when no file exists yet, -1 (after reporting) when the state is broken.
+int checkState(const std::string& path) {
+    if (!std::filesystem::exists(path)) return 0;
+    std::vector<eng::PrefsElement> entries;
+    std::string error;
+    const std::string bytes = readFile(path);
+    if (!eng::PrefsXml::parse(bytes, entries, error)) {
+        ADD_FAILURE() << "unparseable after a kill: " << error << "\n" << bytes;
+        return -1;
+    }
+    if (entries.size() != 31) {
+        ADD_FAILURE() << entries.size() << " entries after a kill\n" << bytes;
+        return -1;
+    }
+    const std::string* first = entries[0].attribute("value");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string* name = entries[i].attribute("name");
+        const std::string* value = entries[i].attribute("value");
+        if (entries[i].tag != "int" || !name || *name != "k" + std::to_string(i) || !value || !first ||
+            *value != *first) {
+            ADD_FAILURE() << "a mixed state after a kill\n" << bytes;
+            return -1;
+        }
+    }
+    return std::atoi(first->c_str());
+}
+
+TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "squadrun-crash-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern;
+    const std::string path = dir + "/squadrun.xml";
+
+    const unsigned seed =
+        std::getenv("SQUADRUN_CRASH_SEED")
+            ? static_cast<unsigned>(std::strtoul(std::getenv("SQUADRUN_CRASH_SEED"), nullptr, 10))
+            : std::random_device{}();
+    SCOPED_TRACE("SQUADRUN_CRASH_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    // Up to a few batch writes' worth of time, so kills fall at every step of a write.
+    std::uniform_int_distribution<int> delayMicros(0, 4000);
+
+    int last = 0;
+    int advanced = 0;
+    for (int k = 0; k < killCount; ++k) {
+        pid_t pid = startWriter(dir);
+        ASSERT_GT(pid, 0) << "could not start " << SQUADRUN_CRASH_WRITER;
+        usleep(static_cast<useconds_t>(delayMicros(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself (status " << status << ")";
+
+        int counter = checkState(path);
+        ASSERT_GE(counter, 0) << "after kill " << k + 1;
+        ASSERT_GE(counter, last) << "a kill rolled back a finished write";
+        if (counter > last) ++advanced;
+        last = counter;
+    }
+    // Every unreadable file would have been moved aside by the next writer: none may exist.
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+    std::printf("%d kills, %d after a newer write, last counter %d\n", killCount, advanced, last);
+    EXPECT_GT(advanced, 0) << "no kill came after a finished write; the test proved nothing";
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (const char* env = std::getenv("SQUADRUN_CRASH_KILLS")) killCount = std::atoi(env);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--kills=", 8) == 0) killCount = std::atoi(argv[i] + 8);
+    if (killCount <= 0) {
+        std::fprintf(stderr, "store_crash_tests: the kill count must be a positive number\n");
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,101 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+app::CommandLineResult parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "squadrun");
+    return app::parseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+struct BadFlags {
+    std::vector<const char*> args;
+    const char* message; // a part of the message on standard error
+};
+
+void PrintTo(const BadFlags& flags, std::ostream* os) {
+    for (const char* arg : flags.args)
+        *os << arg << ' ';
+}
+
+class CommandLineErrors : public testing::TestWithParam<BadFlags> {};
+
+TEST_P(CommandLineErrors, ExitTwoNamingTheFlag) {
+    auto result = parse(GetParam().args);
+    ASSERT_TRUE(result.exitCode);
+    EXPECT_EQ(*result.exitCode, 2);
+    EXPECT_NE(result.error.find(GetParam().message), std::string::npos) << result.error;
+    EXPECT_TRUE(result.output.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineErrors,
+    testing::Values(BadFlags{{"--bogus"}, "--bogus"}, BadFlags{{"stray"}, "stray"},
+                    BadFlags{{"--frames"}, "--frames"},
+                    BadFlags{{"--frames", "abc"}, "--frames: expected a whole"},
+                    BadFlags{{"--frames=-5"}, "--frames: the number of ticks must not be negative"},
+                    BadFlags{{"--frames", "1.5"}, "--frames: expected a whole"},
+                    BadFlags{{"--frames", "99999999999999999999"}, "--frames: expected a whole"},
+                    BadFlags{{"--frames", "3", "--frames", "4"}, "--frames"},
+                    BadFlags{{"--device", "640"}, "--device: expected WIDTHxHEIGHT"},
+                    BadFlags{{"--device", "640x"}, "--device: expected WIDTHxHEIGHT"},
+                    BadFlags{{"--device", "x960"}, "--device: expected WIDTHxHEIGHT"},
+                    BadFlags{{"--device=-640x960"}, "--device: expected WIDTHxHEIGHT"},
+                    BadFlags{{"--device", "0x960"}, "--device: each side must be from 1"},
+                    BadFlags{{"--device", "640x99999"}, "--device: each side must be from 1"},
+                    BadFlags{{"--clock=-1"}, "--clock: the time must not be negative"},
+                    BadFlags{{"--clock", "soon"}, "--clock: expected whole seconds"},
+                    BadFlags{{"--clock", "99999999999999999"}, "--clock: expected whole seconds"},
+                    BadFlags{{"--renderer", "opengl"}, "--renderer: expected 'software' or 'accelerated'"},
+                    BadFlags{{"--save-dir", ""}, "--save-dir: expected a path"},
+                    BadFlags{{"--input="}, "--input"}));
+
+TEST(CommandLine, DefaultsWithoutFlags) {
+    auto result = parse({});
+    EXPECT_FALSE(result.exitCode);
+    const auto& o = result.options;
+    EXPECT_FALSE(o.headless);
+    EXPECT_FALSE(o.frames);
+    EXPECT_EQ(o.deviceWidth, 640);
+    EXPECT_EQ(o.deviceHeight, 960);
+    EXPECT_FALSE(o.clock);
+    EXPECT_TRUE(o.saveDir.empty());
+    EXPECT_FALSE(o.renderer);
+}
+
+TEST(CommandLine, EveryFlagIsRead) {
+    auto result =
+        parse({"--headless", "--frames",     "0",          "--device",     "720x1280",   "--save-dir",
+               "s",          "--res",        "r",          "--clock",      "1700000000", "--input",
+               "i.txt",      "--dump-scene", "a.json",     "--dump-state", "b.json",     "--screenshot",
+               "c.png",      "--mute",       "--renderer", "software"});
+    ASSERT_FALSE(result.exitCode) << result.error;
+    const auto& o = result.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 0);
+    EXPECT_EQ(o.deviceWidth, 720);
+    EXPECT_EQ(o.deviceHeight, 1280);
+    EXPECT_EQ(o.saveDir, "s");
+    EXPECT_EQ(o.resDir, "r");
+    EXPECT_EQ(o.clock, 1700000000);
+    EXPECT_EQ(o.inputFile, "i.txt");
+    EXPECT_EQ(o.dumpScene, "a.json");
+    EXPECT_EQ(o.dumpState, "b.json");
+    EXPECT_EQ(o.screenshot, "c.png");
+    EXPECT_TRUE(o.mute);
+    EXPECT_EQ(o.renderer, app::Renderer::Software);
+}
+
+TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
+    auto help = parse({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--dump-state"), std::string::npos);
+    auto version = parse({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.rfind("squadrun ", 0), 0u) << version.output;
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+#include "Art.h"
+#include "Generators.h"
+
+#include <array>
+#include <cmath>
+
+namespace assetgen {
+
+namespace {
+
+constexpr Rgb menuGreen{0.36, 0.52, 0.22};
+constexpr Rgb menuOrange{0.95, 0.55, 0.12};
+constexpr Rgb frameDark{0.08, 0.10, 0.06};
+
+// The menu backdrop: a dark field with a stencilled title band and silhouettes of zombies far off.
+void drawMenuBackground(cairo_t* cr, int w, int h) {
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.10, 0.13, 0.09);
+    cairo_pattern_add_color_stop_rgb(g, 0.55, 0.24, 0.28, 0.16);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.12, 0.12, 0.09);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    Rng rng(99);
+    for (int i = 0; i < 40; ++i) {
+        const double x = rng.range(0, w), y = rng.range(h * 0.25, h * 0.62), s = rng.range(0.6, 1.4);
+        ellipse(cr, x, y, 9 * s, 12 * s);
+        circle(cr, x, y - 15 * s, 6 * s);
+        setColor(cr, pal::black, 0.22);
+        cairo_fill(cr);
+    }
+    // Camouflage blotches.
+    for (int i = 0; i < 60; ++i) {
+        const double x = rng.range(0, w), y = rng.range(0, h), r = rng.range(30, 90);
+        ellipse(cr, x, y, r, r * 0.6);
+        setColor(cr, i % 2 ? pal::oliveDark : Rgb{0.2, 0.22, 0.12}, 0.18);
+        cairo_fill(cr);
+    }
+    // Title sits in the top eighth, above where the buttons start (0.8 x H and below).
+    const double ty = h * 0.09;
+    cairo_rectangle(cr, 0, ty - 62, w, 124);
+    setColor(cr, pal::black, 0.35);
+    cairo_fill(cr);
+    drawText(cr, "SQUAD RUN", w / 2.0, ty - 4, 92, pal::gold, FontFace::Condensed, w - 60, 4,
+             {0.25, 0.12, 0.0});
+    drawText(cr, "RESCUE - FIGHT - SURVIVE", w / 2.0, ty + 48, 24, pal::white, FontFace::Bold, w - 80);
+    // Warning stripes along the bottom edge.
+    for (int x = -40; x < w + 40; x += 40) {
+        cairo_move_to(cr, x, h);
+        cairo_line_to(cr, x + 20, h);
+        cairo_line_to(cr, x + 40, h - 24);
+        cairo_line_to(cr, x + 20, h - 24);
+        cairo_close_path(cr);
+    }
+    setColor(cr, pal::gold, 0.7);
+    cairo_fill(cr);
+}
+
+// Shop row icons: guns (tab 1), tools (tab 2), survivors (tab 3), captain abilities (tab 4).
+void drawRowIcon(cairo_t* cr, int tab, int k) {
+    drawPanel(cr, 2, 2, 92, 92, 14, tab == 1 ? Rgb{0.35, 0.38, 0.42} : pal::panelLight, frameDark);
+    if (tab == 1) {
+        drawGun(cr, k, 8, 20, 80, 42);
+    } else if (tab == 2) {
+        // The five supports in crate order: medicine, speed, armour, fire rate, the air strike.
+        drawEmblem(cr, k, 48, 42, 26);
+    } else if (tab == 3) {
+        drawPortrait(cr, k, 48, 42, 30);
+    } else {
+        switch (k) {
+        case 1: // captain life: a heart
+            cairo_move_to(cr, 48, 66);
+            cairo_curve_to(cr, 18, 46, 22, 16, 48, 30);
+            cairo_curve_to(cr, 74, 16, 78, 46, 48, 66);
+            fillStroke(cr, pal::red, 2.5);
+            break;
+        case 2: // captain speed: a running boot
+            drawEmblem(cr, 2, 48, 42, 26);
+            break;
+        case 3: // bombing power: a bomb
+            ellipse(cr, 48, 44, 14, 22);
+            fillStroke(cr, pal::steelDark, 2);
+            cairo_move_to(cr, 34, 22);
+            cairo_line_to(cr, 62, 22);
+            cairo_line_to(cr, 56, 30);
+            cairo_line_to(cr, 40, 30);
+            cairo_close_path(cr);
+            fillStroke(cr, pal::steel, 1.5);
+            break;
+        case 4: // squad size: three heads
+            drawPortrait(cr, 1, 30, 46, 15);
+            drawPortrait(cr, 2, 66, 46, 15);
+            drawPortrait(cr, 0, 48, 38, 18);
+            break;
+        default: // more gold: a stack of coins
+            for (int i = 0; i < 4; ++i) {
+                ellipse(cr, 48, 62 - i * 9, 22, 8);
+                fillStroke(cr, pal::gold, 1.5);
+            }
+            star(cr, 48, 35, 8, 3.5, 5);
+            setColor(cr, pal::goldDark);
+            cairo_fill(cr);
+            break;
+        }
+    }
+}
+
+struct Goal {
+    int icon; // 0 zombie, 1 survivor, 2 road, 3 coin, 4 star, 5 squad, 6 jet, 7 crate, 8 gun
+    const char* line1;
+    const char* line2;
+};
+
+const std::array<Goal, 23> goals{{
+    {0, "KILL 100", "ZOMBIES"},   {0, "KILL 500", "ZOMBIES"},   {0, "KILL 1000", "ZOMBIES"},
+    {0, "KILL 5000", "ZOMBIES"},  {0, "KILL 10000", "ZOMBIES"}, {1, "FREE 10", "SURVIVORS"},
+    {1, "FREE 50", "SURVIVORS"},  {1, "FREE 100", "SURVIVORS"}, {1, "FREE 500", "SURVIVORS"},
+    {2, "RUN", "1000 M"},         {2, "RUN", "5000 M"},         {2, "RUN", "10000 M"},
+    {2, "RUN", "50000 M"},        {3, "COLLECT", "1000 GOLD"},  {3, "COLLECT", "10000 GOLD"},
+    {3, "COLLECT", "50000 GOLD"}, {4, "COLLECT", "100 STARS"},  {4, "COLLECT", "1000 STARS"},
+    {5, "SQUAD OF", "4"},         {5, "SQUAD OF", "8"},         {6, "CALL 10", "AIR STRIKES"},
+    {7, "BREAK 100", "CRATES"},   {8, "BUY", "EVERY GUN"},
+}};
+
+void drawGoalIcon(cairo_t* cr, int icon, double cx, double cy) {
+    switch (icon) {
+    case 0:
+        circle(cr, cx, cy, 11);
+        fillStroke(cr, pal::zombie, 1.5);
+        circle(cr, cx - 4, cy + 1, 2);
+        circle(cr, cx + 4, cy + 1, 2);
+        setColor(cr, pal::red);
+        cairo_fill(cr);
+        break;
+    case 1:
+        drawPortrait(cr, 1, cx, cy, 12);
+        break;
+    case 2:
+        cairo_move_to(cr, cx - 6, cy + 12);
+        cairo_line_to(cr, cx - 2, cy - 12);
+        cairo_line_to(cr, cx + 2, cy - 12);
+        cairo_line_to(cr, cx + 6, cy + 12);
+        cairo_close_path(cr);
+        fillStroke(cr, {0.66, 0.58, 0.43}, 1.2);
+        break;
+    case 3:
+        circle(cr, cx, cy, 11);
+        fillStroke(cr, pal::gold, 1.5);
+        break;
+    case 4:
+        star(cr, cx, cy, 12, 5, 5);
+        fillStroke(cr, {1.0, 0.86, 0.2}, 1.2);
+        break;
+    case 5:
+        for (int i = -1; i <= 1; ++i) {
+            circle(cr, cx + i * 9, cy + (i == 0 ? -3 : 3), 5);
+            fillStroke(cr, i == 0 ? pal::gold : pal::oliveLight, 1.0);
+        }
+        break;
+    case 6:
+        drawEmblem(cr, 5, cx, cy, 11);
+        break;
+    case 7:
+        drawCrate(cr, cx - 10, cy - 10, 20, pal::wood);
+        break;
+    default:
+        drawGun(cr, 5, cx - 16, cy - 8, 32, 16);
+        break;
+    }
+}
+
+void drawBadge(cairo_t* cr, int n) {
+    const Goal& g = goals[static_cast<size_t>(n - 1)];
+    // Tiers by goal size: bronze, silver, gold rings.
+    const Rgb tiers[3] = {{0.75, 0.48, 0.25}, {0.75, 0.78, 0.82}, pal::gold};
+    const int tier = (n % 5 == 0 || n == 9 || n == 13 || n == 16 || n == 18 || n == 20 || n >= 22) ? 2
+                     : (n % 5 == 4 || n == 8 || n == 12 || n == 15)                                ? 1
+                                                                                                   : 0;
+    circle(cr, 50, 52, 46);
+    setColor(cr, pal::black, 0.35);
+    cairo_fill(cr);
+    circle(cr, 50, 50, 46);
+    fillStroke(cr, tiers[tier], 2.5);
+    circle(cr, 50, 50, 39);
+    fillStroke(cr, pal::panel, 1.5);
+    drawGoalIcon(cr, g.icon, 50, 30);
+    drawText(cr, g.line1, 50, 56, 14, pal::white, FontFace::Condensed, 70, 1.2);
+    drawText(cr, g.line2, 50, 72, 14, pal::gold, FontFace::Condensed, 70, 1.2);
+}
+
+void banner(cairo_t* cr, int w, int h, const std::string& text, Rgb fill) {
+    // A ribbon with folded ends and the title stencilled on it.
+    cairo_move_to(cr, 0, 14);
+    cairo_line_to(cr, 30, 14);
+    cairo_line_to(cr, 30, h - 4);
+    cairo_line_to(cr, 0, h - 4);
+    cairo_line_to(cr, 12, (h + 10) / 2.0);
+    cairo_close_path(cr);
+    cairo_move_to(cr, w, 14);
+    cairo_line_to(cr, w - 30, 14);
+    cairo_line_to(cr, w - 30, h - 4);
+    cairo_line_to(cr, w, h - 4);
+    cairo_line_to(cr, w - 12, (h + 10) / 2.0);
+    cairo_close_path(cr);
+    fillStroke(cr, shade(fill, 0.7), 2);
+    drawPanel(cr, 20, 2, w - 40, h - 12, 10, fill, frameDark);
+    drawText(cr, text, w / 2.0, (h - 10) / 2.0 + 2, h * 0.5, pal::white, FontFace::Condensed, w - 90, 2.5,
+             frameDark);
+}
+
+} // namespace
+
+void makeMenus(AssetSet& set) {
+    {
+        Canvas bg(640, 1280);
+        drawMenuBackground(bg.cr(), 640, 1280);
+        set.picture("upgradeui/mainbg.png", bg);
+    }
+    {
+        Canvas p(240, 80);
+        drawPanel(p.cr(), 2, 2, 236, 76, 30, pal::panel, frameDark);
+        set.picture("first_page_icon_bg.png", p);
+    }
+    {
+        Canvas c(56, 56);
+        circle(c.cr(), 29, 30, 25);
+        setColor(c.cr(), pal::goldDark);
+        cairo_fill(c.cr());
+        circle(c.cr(), 27, 27, 25);
+        fillStroke(c.cr(), pal::gold, 2);
+        circle(c.cr(), 27, 27, 18);
+        setColor(c.cr(), pal::goldDark);
+        cairo_set_line_width(c.cr(), 2);
+        cairo_stroke(c.cr());
+        star(c.cr(), 27, 28, 11, 4.6, 5);
+        setColor(c.cr(), pal::goldDark);
+        cairo_fill(c.cr());
+        set.picture("icon_coin_big.png", c);
+    }
+    {
+        Canvas b(340, 80);
+        drawButtonFace(b.cr(), 2, 2, 336, 76, menuGreen);
+        set.picture("upgradeui/btn_1.png", b);
+    }
+    {
+        // Stretched to the whole screen: a soft frame with a translucent dark middle.
+        Canvas p(320, 480);
+        cairo_t* cr = p.cr();
+        roundRect(cr, 0, 0, 320, 480, 18);
+        setColor(cr, {0.12, 0.15, 0.10}, 0.93);
+        cairo_fill(cr);
+        roundRect(cr, 6, 6, 308, 468, 14);
+        setColor(cr, pal::oliveLight, 0.8);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        set.picture("upgradeui/bg_in_1.png", p);
+    }
+    const char* tabNames[4] = {"GUNS", "SUPPORT", "SURVIVORS", "CAPTAIN"};
+    const char* tabFiles[4] = {"upgradeui/btn_left.png", "upgradeui/mid_btn.png", "upgradeui/mid_btn_2.png",
+                               "upgradeui/right_btn.png"};
+    for (int i = 0; i < 4; ++i) {
+        Canvas t(160, 80);
+        drawButtonFace(t.cr(), 2, 4, 156, 74, i % 2 == 0 ? Rgb{0.45, 0.50, 0.26} : Rgb{0.40, 0.45, 0.22});
+        drawText(t.cr(), tabNames[i], 80, 38, 26, pal::white, FontFace::Condensed, 140, 1.5, frameDark);
+        set.picture(tabFiles[i], t);
+    }
+    {
+        Canvas b(600, 120);
+        drawPanel(b.cr(), 2, 4, 596, 112, 16, {0.22, 0.26, 0.17}, frameDark);
+        set.picture("upgradeui/banner_1.png", b);
+    }
+    {
+        Canvas b(120, 64);
+        drawButtonFace(b.cr(), 2, 2, 116, 60, menuOrange);
+        drawText(b.cr(), "UPGRADE", 60, 30, 22, pal::white, FontFace::Condensed, 100, 1.5, {0.4, 0.2, 0.0});
+        set.picture("upgradeui/btn_upgrade.png", b);
+    }
+    const char* iconNames[4] = {"upgradeui/icon_tool_", "upgradeui/icon_support_", "upgradeui/icon_role_",
+                                "upgradeui/icon_hero_"};
+    const int iconCounts[4] = {6, 5, 5, 5};
+    for (int tab = 1; tab <= 4; ++tab)
+        for (int k = 1; k <= iconCounts[tab - 1]; ++k) {
+            Canvas icon(96, 96);
+            drawRowIcon(icon.cr(), tab, k);
+            set.picture(iconNames[tab - 1] + std::to_string(k) + ".png", icon);
+        }
+    for (int n = 1; n <= 23; ++n) {
+        Canvas badge(100, 100);
+        drawBadge(badge.cr(), n);
+        set.picture("upgradeui/achievement_" + std::to_string(n) + ".png", badge);
+    }
+    {
+        Canvas p(560, 420);
+        drawPanel(p.cr(), 2, 2, 556, 416, 22, pal::panel, frameDark);
+        set.picture("end_result_bg.png", p);
+    }
+    {
+        Canvas b(460, 90);
+        banner(b.cr(), 460, 90, "MISSION REPORT", {0.60, 0.20, 0.12});
+        set.picture("end_result_top_banner.png", b);
+    }
+    {
+        // Dims the battle behind the result and pause panels; tall enough for long phones.
+        Canvas d(640, 1280);
+        cairo_pattern_t* g = cairo_pattern_create_radial(320, 640, 100, 320, 640, 800);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.45);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.75);
+        cairo_set_source(d.cr(), g);
+        cairo_paint(d.cr());
+        cairo_pattern_destroy(g);
+        set.picture("endbg.png", d);
+    }
+    {
+        Canvas p(500, 300);
+        drawPanel(p.cr(), 2, 2, 496, 296, 22, pal::panel, frameDark);
+        drawText(p.cr(), "GAME PAUSED", 250, 150, 44, pal::white, FontFace::Condensed, 420, 2, frameDark);
+        set.picture("pasue_bg.png", p);
+    }
+    {
+        Canvas b(400, 90);
+        banner(b.cr(), 400, 90, "PAUSE", menuGreen);
+        set.picture("pasue_top_banner.png", b);
+    }
+    {
+        Canvas b(220, 76);
+        drawButtonFace(b.cr(), 2, 2, 216, 72, menuGreen);
+        set.picture("btn_normol_bg.png", b);
+    }
+}
+
+} // namespace assetgen

@@ -1,0 +1,58 @@
+#include "AssetSet.h"
+#include "Generators.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// Usage: assetgen OUT_DIR [--contact FILE] [--fonts DIR] [--licence FILE]
+// Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt.
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+        std::fprintf(stderr, "usage: assetgen OUT_DIR [--contact FILE] [--fonts DIR] [--licence FILE]\n");
+        return argc < 2 ? 2 : 0;
+    }
+    const std::string out = argv[1];
+    std::string contact;
+    std::string fonts = "/usr/share/fonts/truetype/dejavu";
+    std::string licence = "/usr/share/doc/fonts-dejavu-core/copyright";
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "assetgen: %s needs a value\n", arg.c_str());
+            return 2;
+        }
+        if (arg == "--contact")
+            contact = argv[++i];
+        else if (arg == "--fonts")
+            fonts = argv[++i];
+        else if (arg == "--licence")
+            licence = argv[++i];
+        else {
+            std::fprintf(stderr, "assetgen: unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    const std::string bold = fonts + "/DejaVuSans-Bold.ttf";
+    const std::string condensed = fonts + "/DejaVuSansCondensed-Bold.ttf";
+    if (!assetgen::initFonts(bold, condensed)) return 1;
+
+    assetgen::AssetSet set(out);
+    set.copy("font/font.ttf", bold, "font");
+    set.copy("font/Impact.ttf", condensed, "font");
+    set.copy("font/LICENSE-DejaVu.txt", licence, "text");
+    assetgen::makeField(set);
+    assetgen::makeHud(set);
+    assetgen::makeMenus(set);
+    assetgen::makeActors(set);
+    assetgen::makeEffects(set);
+    assetgen::makeSounds(set);
+    bool ok = set.finish();
+    if (ok && !contact.empty()) ok = set.writeContactSheet(contact);
+    assetgen::releaseFonts();
+    if (!ok) {
+        std::fprintf(stderr, "assetgen: the set is incomplete\n");
+        return 1;
+    }
+    return 0;
+}
