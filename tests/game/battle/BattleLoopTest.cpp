@@ -125,7 +125,7 @@ TEST_F(BattleRun, SpentBulletsAndTheIterationRule) {
     nlohmann::json at141 = dump()["bulletList"];
     // v0, v2 and v4 removed; v1 and v3 slid into freed indices and were skipped.
     EXPECT_EQ(at141[0]["x"], 280.0);
-    EXPECT_EQ(at141[0]["y"], 1156.0);
+    EXPECT_EQ(at141[0]["y"], 1148.0);
     EXPECT_EQ(at141[1]["x"], 220.0);
     EXPECT_EQ(at141[1]["y"], 1148.0);
     // The second volley's first bullet slid into index 2 behind the last removal and was not moved either.
@@ -135,7 +135,7 @@ TEST_F(BattleRun, SpentBulletsAndTheIterationRule) {
 
     tick();
     nlohmann::json at142 = dump()["bulletList"];
-    // v1 moved again (1156 -> spent, removed), v3 slid into index 0 and waits once more.
+    // v1 moved (1156: spent, removed a frame after v0); v3 slid into index 0 and waits once more.
     EXPECT_EQ(at142[0]["x"], 220.0);
     EXPECT_EQ(at142[0]["y"], 1148.0);
 
