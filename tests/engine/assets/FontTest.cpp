@@ -95,6 +95,14 @@ TEST(FontTest, BreakingAnywhereKeepsCharactersWhole) {
         joined += l;
     }
     EXPECT_EQ(joined, text);
+
+    // Malformed bytes are kept one by one rather than swallowing the characters after them.
+    const std::string broken = "ab\xff\xc3(cd\xe6\x97";
+    joined.clear();
+    for (const auto& l : Font::breakLines(broken, style(width("ab"), true)))
+        joined += l;
+    EXPECT_EQ(joined, broken);
+    EXPECT_GT(Font::measure(broken, style()).width, 0);
 }
 
 TEST(FontTest, MeasuredBlock) {

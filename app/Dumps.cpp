@@ -1,0 +1,92 @@
+#include "Dumps.h"
+
+#include "assets/audio/AudioEngine.h"
+#include "assets/jni/JavaBridge.h"
+#include "director/Director.h"
+#include "scene/NodeDump.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace app {
+
+namespace {
+
+std::function<void(nlohmann::json&)>& dumpHook() {
+    static std::function<void(nlohmann::json&)> hook;
+    return hook;
+}
+
+nlohmann::json visibleSizeJson() {
+    auto size = eng::Director::getInstance()->getVisibleSize();
+    return nlohmann::json::array({eng::dumpNumber(size.width), eng::dumpNumber(size.height)});
+}
+
+} // namespace
+
+void setStateDumpHook(std::function<void(nlohmann::json&)> hook) {
+    dumpHook() = std::move(hook);
+}
+
+std::string runningScreenName() {
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return {};
+    // Every screen is a scene whose first child is the game's layer; overlays come after it.
+    if (scene->getChildrenCount() == 0) return scene->typeName();
+    return scene->getChildren()[0]->typeName();
+}
+
+nlohmann::json sceneDump(int64_t frame) {
+    auto* director = eng::Director::getInstance();
+    nlohmann::json out;
+    out["frame"] = frame;
+    out["directorFrames"] = director->getTotalFrames();
+    out["visibleSize"] = visibleSizeJson();
+    eng::Scene* scene = director->getRunningScene();
+    out["root"] = scene ? eng::dumpNodeTree(scene) : nlohmann::json();
+    return out;
+}
+
+nlohmann::json stateDump(int64_t frame) {
+    nlohmann::json out;
+    out["frame"] = frame;
+    std::string screen = runningScreenName();
+    out["screen"] = screen.empty() ? nlohmann::json() : nlohmann::json(screen);
+    out["visibleSize"] = visibleSizeJson();
+    out["save"] = nlohmann::json::object();
+
+    const auto* audio = eng::AudioEngine::getInstance();
+    nlohmann::json sound;
+    auto music = audio->musicFile();
+    sound["music"] = music ? nlohmann::json(*music) : nlohmann::json();
+    sound["musicLoop"] = audio->musicLoop();
+    sound["musicVolume"] = eng::dumpNumber(audio->getBackgroundMusicVolume());
+    sound["musicPlaying"] = audio->isBackgroundMusicPlaying();
+    sound["effects"] = nlohmann::json::object();
+    for (const auto& [file, count] : audio->effectCounts())
+        sound["effects"][file] = count;
+    out["audio"] = std::move(sound);
+
+    out["bridge"] = nlohmann::json::object();
+    for (const auto& [method, count] : eng::JavaBridge::requestCounts())
+        out["bridge"][method] = count;
+
+    if (dumpHook()) dumpHook()(out);
+    return out;
+}
+
+bool writeJsonFile(const std::string& path, const nlohmann::json& json, std::string& error) {
+    // Labels may hold any bytes the game set; replace what is not UTF-8 rather than throw.
+    std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file) file.close();
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,288 @@
+#include "Harness.h"
+
+#include "Dumps.h"
+#include "InputScript.h"
+#include "ScriptPlayer.h"
+
+#include "assets/FileUtils.h"
+#include "assets/audio/AudioEngine.h"
+#include "assets/storage/KeyValueStore.h"
+#include "base/Clock.h"
+#include "director/Application.h"
+#include "director/Director.h"
+#include "director/View.h"
+#include "platform/headless/HeadlessPlatform.h"
+#if __has_include("platform/sdl/SdlPlatform.h")
+#include "platform/sdl/SdlPlatform.h"
+#define SQUADRUN_HAVE_SDL_PLATFORM 1
+#endif
+
+#include <SDL.h>
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kTickInterval = std::chrono::microseconds(25000);
+// A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
+constexpr int kMaxBacklogTicks = 8;
+
+std::string programDir(const char* argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
+    return exe.parent_path().string();
+}
+
+bool readFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = "is a folder";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << file.rdbuf();
+    if (file.bad()) {
+        error = "read failed";
+        return false;
+    }
+    text = buffer.str();
+    return true;
+}
+
+class Run {
+public:
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p)
+        : options(opts), player(std::move(scriptPlayer)), platform(p) {}
+
+    int loop() {
+        auto* director = eng::Director::getInstance();
+        auto next = std::chrono::steady_clock::now();
+        while (!director->hasEnded() && (!options.frames || tick < *options.frames)) {
+            if (platform.realTime()) {
+                auto now = std::chrono::steady_clock::now();
+                if (now < next) std::this_thread::sleep_for(next - now);
+                now = std::chrono::steady_clock::now();
+                if (now - next > kTickInterval * kMaxBacklogTicks) next = now;
+                next += kTickInterval;
+            }
+            step();
+        }
+        writeFinal();
+        return failed ? 1 : 0;
+    }
+
+private:
+    void step() {
+        ++tick;
+        if (options.clock) eng::setWallClockOverride(clockAtTick(*options.clock, tick));
+        auto* director = eng::Director::getInstance();
+        events.clear();
+        platform.pollEvents(events);
+        const eng::View* view = director->getView();
+        float scale = view ? view->getScale() : 1.0f;
+        float frameHeight = view ? view->getFrameSize().height : platform.frameSize().height;
+        player.eventsForTick(tick, scale, frameHeight, events);
+        // The Director handles every kind in order: touches and keys, background and foreground
+        // (through the application), resizes, and the window's close (which ends the main loop).
+        director->tick(events);
+
+        outputs.clear();
+        player.outputsForTick(tick, outputs);
+        for (const auto& request : outputs)
+            write(request.kind, request.path);
+    }
+
+    void writeFinal() {
+        if (!options.dumpScene.empty()) write(OutputRequest::Kind::Scene, options.dumpScene);
+        if (!options.dumpState.empty()) write(OutputRequest::Kind::State, options.dumpState);
+        if (!options.screenshot.empty()) write(OutputRequest::Kind::Screenshot, options.screenshot);
+    }
+
+    void write(OutputRequest::Kind kind, const std::string& path) {
+        std::string error;
+        bool ok = true;
+        switch (kind) {
+        case OutputRequest::Kind::Scene:
+            ok = writeJsonFile(path, sceneDump(tick), error);
+            break;
+        case OutputRequest::Kind::State:
+            ok = writeJsonFile(path, stateDump(tick), error);
+            break;
+        case OutputRequest::Kind::Screenshot:
+            ok = platform.screenshot(path);
+            if (!ok) error = "cannot write the screenshot " + path;
+            break;
+        }
+        if (!ok) {
+            std::cerr << "squadrun: " << error << "\n";
+            failed = true;
+        }
+    }
+
+    const Options& options;
+    ScriptPlayer player;
+    eng::Platform& platform;
+    int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
+    bool failed = false;
+    std::vector<eng::InputEvent> events;
+    std::vector<OutputRequest> outputs;
+};
+
+} // namespace
+
+std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
+    resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
+    std::error_code ec;
+    if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
+    return {};
+}
+
+std::string resolveSaveDir(const std::string& given, std::string& resolved) {
+    if (given.empty()) {
+        char* pref = SDL_GetPrefPath("", "squadrun");
+        if (!pref) return std::string("cannot find the per-user data folder: ") + SDL_GetError();
+        resolved = pref;
+        SDL_free(pref);
+    } else {
+        resolved = given;
+    }
+    std::error_code ec;
+    fs::create_directories(resolved, ec);
+    if (ec) return "cannot create the save folder " + resolved + ": " + ec.message();
+    if (!fs::is_directory(resolved, ec)) return "the save folder " + resolved + " is not a folder";
+    // Writability is proven by writing: permission bits do not tell the whole story (read-only
+    // mounts, ACLs, root).
+    fs::path probe = fs::path(resolved) / (".squadrun-write-test-" + std::to_string(::getpid()));
+    {
+        std::ofstream file(probe, std::ios::binary | std::ios::trunc);
+        if (file) file << "ok";
+        if (file) file.close();
+        if (!file) {
+            std::error_code ignored;
+            fs::remove(probe, ignored);
+            return "the save folder " + resolved + " is not writable: " + std::strerror(errno);
+        }
+    }
+    fs::remove(probe, ec);
+    return {};
+}
+
+int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
+    CommandLineResult parsed = parseCommandLine(argc, argv);
+    if (parsed.exitCode) {
+        std::cout << parsed.output;
+        std::cerr << parsed.error;
+        return *parsed.exitCode;
+    }
+    const Options& options = parsed.options;
+
+    ScriptPlayer player;
+    if (!options.inputFile.empty()) {
+        std::string text, error;
+        if (!readFile(options.inputFile, text, error)) {
+            std::cerr << "squadrun: --input: cannot read " << options.inputFile << ": " << error << "\n";
+            return 2;
+        }
+        auto script = parseInputScript(text, options.inputFile);
+        if (!script.script) {
+            std::cerr << "squadrun: " << script.error << "\n";
+            return 2;
+        }
+        player = ScriptPlayer(std::move(*script.script));
+    }
+
+    std::string resDir, saveDir;
+    if (auto error = resolveResDir(options.resDir, argc > 0 ? argv[0] : nullptr, resDir); !error.empty()) {
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+    if (auto error = resolveSaveDir(options.saveDir, saveDir); !error.empty()) {
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+
+    std::unique_ptr<eng::Application> application = makeApplication();
+    application->initSurfaceAttributes();
+
+    // Headless runs need pixels only for a screenshot; then SDL's offscreen driver draws them.
+    const bool needPixels = !options.screenshot.empty() || player.wantsScreenshot();
+    std::unique_ptr<eng::Platform> platform;
+    if (options.headless && !needPixels) {
+        platform = std::make_unique<eng::HeadlessPlatform>(
+            eng::Size{static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)});
+    } else {
+#ifdef SQUADRUN_HAVE_SDL_PLATFORM
+        eng::SdlOptions sdl;
+        sdl.headless = options.headless;
+        sdl.width = options.deviceWidth;
+        sdl.height = options.deviceHeight;
+        sdl.mute = options.mute || options.headless;
+        auto renderer =
+            options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Accelerated);
+        sdl.renderer = renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
+                                                      : eng::SdlOptions::Renderer::Accelerated;
+        platform = eng::SdlPlatform::create(sdl);
+        if (!platform) {
+            std::cerr << "squadrun: cannot open "
+                      << (options.headless ? "the offscreen renderer" : "a window") << ": " << SDL_GetError()
+                      << "\n";
+            return 1;
+        }
+#else
+        std::cerr << "squadrun: this build has no window backend\n";
+        return 1;
+#endif
+    }
+
+    auto* files = eng::FileUtils::getInstance();
+    files->setDefaultRoot(resDir);
+    files->setSearchPathAlias("res", resDir);
+    eng::KeyValueStore::getInstance()->setDirectory(saveDir);
+    auto* audio = eng::AudioEngine::getInstance();
+    audio->setDevice(&platform->audio());
+    audio->setMuted(options.mute);
+
+    auto* director = eng::Director::getInstance();
+    director->setView(eng::View::createWithRect(
+        "Squad Run",
+        eng::Rect{0, 0, static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)},
+        1.0f));
+    director->setPlatform(platform.get());
+
+    // The game reads the clock of tick 1 while it launches.
+    if (options.clock) eng::setWallClockOverride(*options.clock);
+    application->applicationDidFinishLaunching();
+
+    int status = Run(options, std::move(player), *platform).loop();
+
+    // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
+    director->reset();
+    audio->setDevice(nullptr);
+    director->setPlatform(nullptr);
+    eng::setWallClockOverride(std::nullopt);
+    application.reset();
+    return status;
+}
+
+} // namespace app

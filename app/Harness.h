@@ -1,0 +1,36 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace eng {
+class Application;
+}
+
+namespace app {
+
+// Makes the game's application object (constructing it makes it eng::Application's instance).
+using ApplicationFactory = std::function<std::unique_ptr<eng::Application>()>;
+
+/// The whole program: parse the command line, check the folders, launch the game, run the ticks,
+/// write the dumps. Returns the exit status (0 done, 1 runtime error at start-up or a file that
+/// could not be written, 2 usage error). Messages go to standard error, --help and --version to
+/// standard output.
+int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
+
+// The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
+
+/// The resource folder: `given`, or "res" beside the program. Must be an existing folder.
+std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);
+/// The save folder: `given`, or the per-user data folder. Created with its parents; must be writable.
+std::string resolveSaveDir(const std::string& given, std::string& resolved);
+
+/// The wall clock the game reads at tick `tick` (from 1) of a run started with --clock `start`.
+inline int64_t clockAtTick(int64_t start, int64_t tick) {
+    return start + (tick - 1) / 40;
+}
+
+} // namespace app

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/sdl/SdlInput.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+// How the SDL backend opens. Headless: SDL's offscreen video driver, the software renderer and no sound.
+struct SdlOptions {
+    bool headless = false;
+    int width = 640; // device pixels
+    int height = 960;
+    std::string title = "Squad Run";
+    enum class Renderer { Accelerated, Software } renderer = Renderer::Accelerated;
+    bool mute = false;
+};
+
+// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and SDL2_mixer.
+//
+// Drawing: design units become device pixels as (x * scale, frameHeight - y * scale), so the design origin
+// sits at the bottom left of the frame. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND;
+// vertex colours tint and fade it. Each Texture is uploaded once, keyed by its id, and the upload is dropped
+// once the Texture itself is gone.
+//
+// Headless runs do not rasterise in render(): they keep a pointer to the list and rasterise it when pixels
+// are asked for, so thousands of frames cost nothing here. The list passed to render() must therefore stay
+// alive and unchanged until the next render() or screenshot(). A CaptureSnapshot is rasterised at once in
+// every mode, so the old screen's list need only live for the tick that asks for its capture.
+class SdlPlatform final : public Platform {
+public:
+    /// Opens the window or offscreen surface; nullptr (with a log line) when SDL cannot.
+    static std::unique_ptr<SdlPlatform> create(const SdlOptions& options);
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    Size frameSize() const override;
+    void pollEvents(std::vector<InputEvent>& out) override;
+    void render(const DrawList& list, float scale) override;
+    bool screenshot(const std::string& path) override;
+    AudioDevice& audio() override { return *audioDevice; }
+    bool realTime() const override { return !options.headless; }
+
+    /// Rasterises `list` into the back buffer without presenting it (benchmarks, tests).
+    void draw(const DrawList& list, float scale);
+    /// Rasterises the last rendered list and reads it back as RGBA8 rows top to bottom, frame-sized.
+    bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+    /// The renderer, for benchmarks that compare against raw SDL calls.
+    SDL_Renderer* sdlRenderer() const { return renderer; }
+    /// True when the software renderer is in use (asked for, headless, or the accelerated one failed).
+    bool softwareRenderer() const { return software; }
+    /// Textures currently uploaded (tests check that dead ones are dropped).
+    size_t uploadCount() const { return uploads.size(); }
+
+private:
+    explicit SdlPlatform(const SdlOptions& opts) : options(opts) {}
+    bool open();
+    struct Upload {
+        std::weak_ptr<const Texture> source;
+        SDL_Texture* texture = nullptr; // null when the upload failed: such a picture draws nothing
+    };
+    SDL_Texture* textureFor(const TexturePtr& texture);
+    void sweepUploads();
+    void drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& vertices);
+    void drawCommands(const DrawList& list, float scale, int frameHeight, bool allowSnapshot);
+    void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
+    void outputSize(int& w, int& h) const;
+
+    SdlOptions options;
+    bool videoInit = false;
+    bool software = false;
+    SDL_Window* window = nullptr;
+    SDL_Surface* surface = nullptr; // the headless fallback target when no offscreen window opens
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<AudioDevice> audioDevice;
+    SdlInput input;
+
+    std::unordered_map<uint64_t, Upload> uploads;
+    unsigned framesSinceSweep = 0;
+    size_t uploadsAtSweep = 0;
+    // Reused every command: the frame loop allocates nothing once warm.
+    std::vector<SDL_Vertex> scratch;
+    std::vector<SDL_Vertex> softScratch; // scratch rearranged for the software renderer
+
+    const DrawList* lastList = nullptr;
+    float lastScale = 1;
+    SDL_Texture* snapshotTarget = nullptr;
+    int snapshotWidth = 0;
+    int snapshotHeight = 0;
+};
+
+} // namespace eng

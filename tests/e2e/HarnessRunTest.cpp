@@ -1,0 +1,189 @@
+// The run loop in-process, with a probe application in place of the game: the clock each tick
+// reads, the main loop stopped and restarted, the game ending the loop early, the start-up checks.
+#include "Dumps.h"
+#include "Harness.h"
+
+#include "base/Clock.h"
+#include "director/Application.h"
+#include "director/Director.h"
+#include "director/View.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A screen layer that reports every main-loop step.
+class ProbeLayer : public eng::Layer {
+public:
+    std::function<void()> onStep;
+    void update(float) override {
+        if (onStep) onStep();
+    }
+    std::string typeName() const override { return "ProbeLayer"; }
+};
+
+struct Probe {
+    std::vector<int64_t> clockAtStep; // the wall clock each main-loop step read
+    int64_t endAfterSteps = -1;       // Director::end() after this many steps
+};
+
+class ProbeApplication : public eng::Application {
+public:
+    explicit ProbeApplication(Probe& p) : probe(p) {}
+    bool applicationDidFinishLaunching() override {
+        auto* director = eng::Director::getInstance();
+        director->getView()->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
+        auto* scene = eng::Scene::create();
+        auto* layer = new ProbeLayer();
+        layer->autorelease();
+        layer->onStep = [this] {
+            probe.clockAtStep.push_back(eng::wallClockSeconds());
+            if (static_cast<int64_t>(probe.clockAtStep.size()) == probe.endAfterSteps)
+                eng::Director::getInstance()->end();
+        };
+        layer->scheduleUpdate();
+        scene->addChild(layer);
+        director->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override { eng::Director::getInstance()->stopAnimation(); }
+    void applicationWillEnterForeground() override { eng::Director::getInstance()->startAnimation(); }
+
+private:
+    Probe& probe;
+};
+
+class HarnessRun : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("squadrun-harness-" +
+               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "res");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int run(std::vector<std::string> args, const std::string& script = "") {
+        if (!script.empty()) {
+            std::ofstream(dir / "script.txt") << script;
+            args.push_back("--input");
+            args.push_back((dir / "script.txt").string());
+        }
+        std::vector<std::string> all = {"squadrun",   "--headless",           "--res", (dir / "res").string(),
+                                        "--save-dir", (dir / "save").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<const char*> argv;
+        for (const auto& a : all)
+            argv.push_back(a.c_str());
+        return app::runMain(static_cast<int>(argv.size()), argv.data(),
+                            [this] { return std::make_unique<ProbeApplication>(probe); });
+    }
+
+    nlohmann::json readJson(const std::string& name) {
+        std::ifstream file(dir / name);
+        EXPECT_TRUE(file) << name;
+        return nlohmann::json::parse(file, nullptr, false);
+    }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+    Probe probe;
+};
+
+TEST(ClockAtTick, AdvancesOneSecondEveryFortyTicks) {
+    struct Case {
+        int64_t start, tick, seconds;
+    };
+    for (auto c : {Case{1000, 1, 1000}, Case{1000, 40, 1000}, Case{1000, 41, 1001}, Case{1000, 80, 1001},
+                   Case{1000, 81, 1002}, Case{0, 30000, 749}})
+        EXPECT_EQ(app::clockAtTick(c.start, c.tick), c.seconds) << c.start << " at tick " << c.tick;
+}
+
+// The clock counts every tick, also those in which the main loop is stopped.
+TEST_F(HarnessRun, ClockCountsTicksWhileTheMainLoopIsStopped) {
+    ASSERT_EQ(run({"--frames", "100", "--clock", "5000"}, "30 background\n60 foreground\n"), 0);
+    // Steps ran at ticks 1..29 and 60..100.
+    ASSERT_EQ(probe.clockAtStep.size(), 29u + 41u);
+    EXPECT_EQ(probe.clockAtStep[0], 5000);
+    EXPECT_EQ(probe.clockAtStep[28], 5000);    // tick 29
+    EXPECT_EQ(probe.clockAtStep[29], 5001);    // tick 60
+    EXPECT_EQ(probe.clockAtStep[49], 5001);    // tick 80
+    EXPECT_EQ(probe.clockAtStep[50], 5002);    // tick 81
+    EXPECT_EQ(probe.clockAtStep.back(), 5002); // tick 100
+}
+
+TEST_F(HarnessRun, DumpsSayFrameNAndCountMainLoopTicks) {
+    ASSERT_EQ(run({"--frames", "50", "--dump-scene", path("scene.json"), "--dump-state", path("state.json")},
+                  "10 background\n15 dump-state " + path("mid.json") + "\n20 foreground\n"),
+              0);
+    auto scene = readJson("scene.json");
+    EXPECT_EQ(scene["frame"], 50);
+    EXPECT_EQ(scene["directorFrames"], 40);
+    EXPECT_EQ(scene["visibleSize"], nlohmann::json::array({640, 960}));
+    EXPECT_EQ(scene["root"]["type"], "Scene");
+    auto state = readJson("state.json");
+    EXPECT_EQ(state["frame"], 50);
+    EXPECT_EQ(state["screen"], "ProbeLayer");
+    EXPECT_TRUE(state["save"].is_object());
+    EXPECT_TRUE(state["audio"]["music"].is_null());
+    EXPECT_TRUE(state["bridge"].is_object());
+    EXPECT_EQ(readJson("mid.json")["frame"], 15);
+}
+
+TEST_F(HarnessRun, DumpsAreWrittenWhenTheGameEndsTheMainLoop) {
+    probe.endAfterSteps = 12;
+    ASSERT_EQ(
+        run({"--frames", "1000", "--dump-scene", path("scene.json"), "--dump-state", path("state.json")}), 0);
+    EXPECT_EQ(readJson("scene.json")["frame"], 12);
+    EXPECT_EQ(readJson("scene.json")["directorFrames"], 12);
+    EXPECT_EQ(readJson("state.json")["frame"], 12);
+}
+
+TEST_F(HarnessRun, HeadlessWithoutFramesRunsUntilTheGameEnds) {
+    probe.endAfterSteps = 300;
+    ASSERT_EQ(run({"--dump-state", path("state.json")}), 0);
+    EXPECT_EQ(readJson("state.json")["frame"], 300);
+}
+
+TEST_F(HarnessRun, TheStateDumpHookAddsTheGamesParts) {
+    app::setStateDumpHook([](nlohmann::json& out) { out["save"]["money"] = 7; });
+    int status = run({"--frames", "1", "--dump-state", path("state.json")});
+    app::setStateDumpHook(nullptr);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readJson("state.json")["save"]["money"], 7);
+}
+
+TEST_F(HarnessRun, AnUnwritableDumpIsAFailureNotASuccess) {
+    EXPECT_EQ(run({"--frames", "1", "--dump-state", path("no/such/folder/state.json")}), 1);
+}
+
+TEST_F(HarnessRun, StartUpChecksNameThePath) {
+    std::string resolved;
+    auto missing = path("missing-res");
+    EXPECT_EQ(app::resolveResDir(missing, nullptr, resolved),
+              "the resource folder " + missing + " does not exist");
+    EXPECT_EQ(app::resolveResDir(path("res"), nullptr, resolved), "");
+
+    // A save folder below a regular file can never be created.
+    std::ofstream(dir / "file") << "x";
+    auto blocked = path("file/save");
+    auto error = app::resolveSaveDir(blocked, resolved);
+    EXPECT_EQ(error.rfind("cannot create the save folder " + blocked, 0), 0u) << error;
+
+    auto nested = path("a/b/c");
+    EXPECT_EQ(app::resolveSaveDir(nested, resolved), "");
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_TRUE(fs::is_empty(nested)); // the write probe is cleaned up
+}
+
+} // namespace
