@@ -1,0 +1,437 @@
+// Checks the generated resource set against the generator's own manifest: every file is there, decodes as
+// its extension says, and every atlas describes exactly its frames inside its sheet. Also checks that the
+// generator is deterministic and the few size relations the game's layout relies on.
+#include <gtest/gtest.h>
+#include <mpg123.h>
+#include <pugixml.hpp>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path resDir = SQUADRUN_RES_DIR;
+
+struct ManifestEntry {
+    std::string kind;
+    std::string name;
+    std::vector<std::string> args;
+};
+
+std::vector<ManifestEntry> readManifest(const fs::path& dir) {
+    std::vector<ManifestEntry> entries;
+    std::ifstream in(dir / "manifest.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        ManifestEntry e;
+        s >> e.kind >> e.name;
+        for (std::string a; s >> a;)
+            e.args.push_back(a);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The integers of a plist geometry string such as "{{1,2},{3,4}}" or "{-1,2}".
+std::vector<int> numbers(const std::string& text) {
+    std::string t = text;
+    std::replace_if(
+        t.begin(), t.end(), [](char c) { return c == '{' || c == '}' || c == ','; }, ' ');
+    std::istringstream s(t);
+    std::vector<int> out;
+    for (int v; s >> v;)
+        out.push_back(v);
+    return out;
+}
+
+// A plist <dict>'s value node for a key, or an empty node.
+pugi::xml_node dictValue(pugi::xml_node dict, const std::string& key) {
+    for (pugi::xml_node k = dict.child("key"); k; k = k.next_sibling("key"))
+        if (k.text().as_string() == key) return k.next_sibling();
+    return {};
+}
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    bool ok() const { return w > 0; }
+    uint8_t alpha(int x, int y) const {
+        return rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 3];
+    }
+};
+
+Image load(const fs::path& p) {
+    Image img;
+    int channels = 0;
+    unsigned char* data = stbi_load(p.c_str(), &img.w, &img.h, &channels, 4);
+    if (!data) return {};
+    img.rgba.assign(data, data + static_cast<size_t>(img.w) * static_cast<size_t>(img.h) * 4);
+    stbi_image_free(data);
+    return img;
+}
+
+bool hasExtension(const std::string& name, const std::string& ext) {
+    return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+}
+
+struct FrameInfo {
+    int x = 0, y = 0, w = 0, h = 0, offX = 0, offY = 0, srcW = 0, srcH = 0;
+    bool rotated = false;
+};
+
+std::map<std::string, FrameInfo> readFrames(const pugi::xml_node& frames, int format) {
+    std::map<std::string, FrameInfo> out;
+    for (pugi::xml_node k = frames.child("key"); k; k = k.next_sibling("key")) {
+        const pugi::xml_node d = k.next_sibling("dict");
+        const bool v3 = format == 3;
+        const auto rect = numbers(dictValue(d, v3 ? "textureRect" : "frame").text().as_string());
+        const auto off = numbers(dictValue(d, v3 ? "spriteOffset" : "offset").text().as_string());
+        const auto src = numbers(dictValue(d, v3 ? "spriteSourceSize" : "sourceSize").text().as_string());
+        FrameInfo f;
+        if (rect.size() == 4) {
+            f.x = rect[0];
+            f.y = rect[1];
+            f.w = rect[2];
+            f.h = rect[3];
+        }
+        if (off.size() == 2) {
+            f.offX = off[0];
+            f.offY = off[1];
+        }
+        if (src.size() == 2) {
+            f.srcW = src[0];
+            f.srcH = src[1];
+        }
+        f.rotated = std::string(dictValue(d, v3 ? "textureRotated" : "rotated").name()) == "true";
+        out[k.text().as_string()] = f;
+    }
+    return out;
+}
+
+class AssetSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { manifest = new std::vector<ManifestEntry>(readManifest(resDir)); }
+    static void TearDownTestSuite() {
+        delete manifest;
+        manifest = nullptr;
+    }
+    static std::vector<ManifestEntry>* manifest;
+};
+std::vector<ManifestEntry>* AssetSet::manifest = nullptr;
+
+TEST_F(AssetSet, EveryPictureDecodesAtItsListedSize) {
+    int pictures = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind != "picture") continue;
+        ++pictures;
+        SCOPED_TRACE(e.name);
+        const auto bytes = readBytes(resDir / e.name);
+        ASSERT_GE(bytes.size(), 8u) << "missing or empty";
+        if (hasExtension(e.name, ".png"))
+            EXPECT_EQ(0, std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8)) << "not a PNG";
+        else if (hasExtension(e.name, ".jpg"))
+            EXPECT_TRUE(bytes[0] == 0xff && bytes[1] == 0xd8) << "not a JPEG";
+        else
+            ADD_FAILURE() << "unexpected picture extension";
+        const Image img = load(resDir / e.name);
+        ASSERT_TRUE(img.ok()) << stbi_failure_reason();
+        ASSERT_EQ(e.args.size(), 2u);
+        EXPECT_EQ(img.w, std::stoi(e.args[0]));
+        EXPECT_EQ(img.h, std::stoi(e.args[1]));
+    }
+    EXPECT_GT(pictures, 100);
+}
+
+TEST_F(AssetSet, EveryAtlasListsExactlyItsFramesInsideItsSheet) {
+    int atlases = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind != "atlas") continue;
+        ++atlases;
+        SCOPED_TRACE(e.name);
+        ASSERT_GE(e.args.size(), 2u);
+        const std::string pictureName = e.args[0];
+        const Image sheet = load(resDir / pictureName);
+        ASSERT_TRUE(sheet.ok()) << pictureName << " does not decode";
+
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((resDir / e.name).c_str())) << "plist does not parse";
+        const pugi::xml_node root = doc.child("plist").child("dict");
+        const pugi::xml_node meta = dictValue(root, "metadata");
+        const int format = dictValue(meta, "format").text().as_int();
+        ASSERT_TRUE(format == 2 || format == 3) << "format " << format;
+        EXPECT_EQ(fs::path(pictureName).filename().string(),
+                  dictValue(meta, "textureFileName").text().as_string());
+        EXPECT_EQ((std::vector<int>{sheet.w, sheet.h}), numbers(dictValue(meta, "size").text().as_string()));
+
+        const auto frames = readFrames(dictValue(root, "frames"), format);
+        std::set<std::string> expected;
+        std::map<std::string, std::pair<int, int>> clipSource;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            const auto colon = e.args[i].rfind(':');
+            const std::string prefix = e.args[i].substr(0, colon);
+            const int count = std::stoi(e.args[i].substr(colon + 1));
+            for (int n = 1; n <= count; ++n)
+                expected.insert(prefix + std::to_string(n) + ".png");
+            // Frames of one clip share one source size.
+            const auto first = frames.find(prefix + "1.png");
+            ASSERT_NE(first, frames.end()) << prefix << "1.png missing";
+            for (int n = 2; n <= count; ++n) {
+                const auto f = frames.find(prefix + std::to_string(n) + ".png");
+                if (f == frames.end()) continue;
+                EXPECT_EQ(f->second.srcW, first->second.srcW) << f->first;
+                EXPECT_EQ(f->second.srcH, first->second.srcH) << f->first;
+            }
+        }
+        std::set<std::string> listed;
+        for (const auto& [name, f] : frames)
+            listed.insert(name);
+        EXPECT_EQ(listed, expected);
+
+        std::vector<std::pair<std::string, FrameInfo>> placed(frames.begin(), frames.end());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const auto& [name, f] = placed[i];
+            SCOPED_TRACE(name);
+            const int sw = f.rotated ? f.h : f.w, sh = f.rotated ? f.w : f.h;
+            EXPECT_GT(f.w, 0);
+            EXPECT_GT(f.h, 0);
+            EXPECT_GE(f.x, 0);
+            EXPECT_GE(f.y, 0);
+            EXPECT_LE(f.x + sw, sheet.w);
+            EXPECT_LE(f.y + sh, sheet.h);
+            // The trimmed rectangle, placed at its offset, lies inside the source size.
+            EXPECT_LE(f.w, f.srcW);
+            EXPECT_LE(f.h, f.srcH);
+            EXPECT_LE(std::abs(2 * f.offX), f.srcW - f.w);
+            EXPECT_LE(std::abs(2 * f.offY), f.srcH - f.h);
+            // Trimming leaves opaque pixels on the stored rectangle (a stale or misplaced rectangle would
+            // not).
+            bool opaque = false;
+            for (int y = f.y; y < f.y + sh && !opaque && f.y + sh <= sheet.h; ++y)
+                for (int x = f.x; x < f.x + sw && x < sheet.w; ++x)
+                    if (sheet.alpha(x, y) != 0) {
+                        opaque = true;
+                        break;
+                    }
+            EXPECT_TRUE(opaque) << "stored rectangle is empty";
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const FrameInfo& g = placed[j].second;
+                const int gw = g.rotated ? g.h : g.w, gh = g.rotated ? g.w : g.h;
+                const bool apart = f.x + sw <= g.x || g.x + gw <= f.x || f.y + sh <= g.y || g.y + gh <= f.y;
+                EXPECT_TRUE(apart) << "overlaps " << placed[j].first;
+            }
+        }
+    }
+    EXPECT_GE(atlases, 20);
+}
+
+TEST_F(AssetSet, TheSetExercisesBothFormatsAndRotatedFrames) {
+    std::set<int> formats;
+    int rotated = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind != "atlas") continue;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((resDir / e.name).c_str()));
+        const pugi::xml_node root = doc.child("plist").child("dict");
+        const int format = dictValue(dictValue(root, "metadata"), "format").text().as_int();
+        formats.insert(format);
+        for (const auto& [name, f] : readFrames(dictValue(root, "frames"), format))
+            rotated += f.rotated ? 1 : 0;
+    }
+    EXPECT_EQ(formats, (std::set<int>{2, 3}));
+    EXPECT_GT(rotated, 0);
+}
+
+// Decodes a whole MP3; the sample count honours the LAME tag's delay and padding when the decoder reads it.
+struct Decoded {
+    long rate = 0;
+    int channels = 0;
+    size_t samples = 0;
+    bool ok = false;
+};
+
+Decoded decodeMp3(const fs::path& p) {
+    Decoded d;
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    if (!h) return d;
+    mpg123_param(h, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    if (mpg123_open(h, p.c_str()) != MPG123_OK) {
+        mpg123_delete(h);
+        return d;
+    }
+    int encoding = 0;
+    mpg123_getformat(h, &d.rate, &d.channels, &encoding);
+    std::vector<unsigned char> buf(65536);
+    size_t bytes = 0, total = 0;
+    int r = MPG123_OK;
+    while ((r = mpg123_read(h, buf.data(), buf.size(), &bytes)) == MPG123_OK || r == MPG123_NEW_FORMAT)
+        total += bytes;
+    total += bytes;
+    d.ok = r == MPG123_DONE;
+    d.samples = total / 2 / static_cast<size_t>(std::max(1, d.channels));
+    mpg123_close(h);
+    mpg123_delete(h);
+    return d;
+}
+
+TEST_F(AssetSet, EverySoundDecodesToExactlyTheSamplesEncoded) {
+    ASSERT_EQ(mpg123_init(), MPG123_OK);
+    int sounds = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind != "sound") continue;
+        ++sounds;
+        SCOPED_TRACE(e.name);
+        ASSERT_TRUE(hasExtension(e.name, ".mp3"));
+        const auto bytes = readBytes(resDir / e.name);
+        ASSERT_GT(bytes.size(), 200u);
+        // The first frame is the LAME tag that lets the music loop without a gap.
+        const std::string head(bytes.begin(), bytes.begin() + 200);
+        EXPECT_TRUE(head.find("Info") != std::string::npos || head.find("Xing") != std::string::npos);
+        const Decoded d = decodeMp3(resDir / e.name);
+        ASSERT_TRUE(d.ok);
+        ASSERT_EQ(e.args.size(), 2u);
+        EXPECT_EQ(d.rate, std::stol(e.args[1]));
+        EXPECT_EQ(d.samples, std::stoul(e.args[0]));
+        if (e.name == "sound/bg1.mp3") {
+            EXPECT_GE(static_cast<double>(d.samples) / static_cast<double>(d.rate), 30.0);
+        }
+    }
+    mpg123_exit();
+    EXPECT_GE(sounds, 21);
+}
+
+TEST_F(AssetSet, FontsAreTrueTypeAndCarryTheirLicence) {
+    int fonts = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind == "font") {
+            ++fonts;
+            const auto bytes = readBytes(resDir / e.name);
+            ASSERT_GE(bytes.size(), 4u) << e.name;
+            EXPECT_EQ(0, std::memcmp(bytes.data(), "\x00\x01\x00\x00", 4)) << e.name << " is not TrueType";
+        } else if (e.kind == "text") {
+            EXPECT_GT(fs::file_size(resDir / e.name), 100u) << e.name;
+        }
+    }
+    EXPECT_EQ(fonts, 2);
+}
+
+std::pair<int, int> pictureSize(const std::string& name) {
+    const Image img = load(resDir / name);
+    return {img.w, img.h};
+}
+
+TEST(AssetLayout, PicturesTheGameSizesFromOneAnotherMatch) {
+    // The air strike sizes the bomb's shadow from the placeholder it creates the bomb on.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((resDir / "plane1_boom.plist").c_str()));
+    const pugi::xml_node root = doc.child("plist").child("dict");
+    const int format = dictValue(dictValue(root, "metadata"), "format").text().as_int();
+    const auto frames = readFrames(dictValue(root, "frames"), format);
+    ASSERT_TRUE(frames.count("plan1_boom_1.png"));
+    const auto& boom = frames.at("plan1_boom_1.png");
+    EXPECT_EQ(pictureSize("emptySprite.png"), std::make_pair(boom.srcW, boom.srcH));
+    const Image empty = load(resDir / "emptySprite.png");
+    EXPECT_TRUE(std::all_of(empty.rgba.begin(), empty.rgba.end(), [](uint8_t v) { return v == 0; }));
+    // Icons sit at their own centre inside their timer rings, so they must be the ring's size.
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_EQ(pictureSize("tool_" + std::to_string(k) + ".png"), pictureSize("tool_timer_front.png"))
+            << k;
+    EXPECT_EQ(pictureSize("btn_special_1.png"), pictureSize("btn_special_front.png"));
+    // The four tabs tile the top edge of a 640-wide screen.
+    for (const char* tab : {"upgradeui/btn_left.png", "upgradeui/mid_btn.png", "upgradeui/mid_btn_2.png",
+                            "upgradeui/right_btn.png"})
+        EXPECT_EQ(pictureSize(tab).first, 160) << tab;
+    // Tabs plus six banner rows leave room for BACK (centred 100 up) on a 960-high screen.
+    const auto banner = pictureSize("upgradeui/banner_1.png");
+    const auto back = pictureSize("upgradeui/btn_1.png");
+    EXPECT_LE(pictureSize("upgradeui/btn_left.png").second + 6 * banner.second,
+              960 - (100 + back.second / 2));
+    // Five achievement columns from x 60 fit the screen; rows are 110 apart.
+    const auto badge = pictureSize("upgradeui/achievement_1.png");
+    EXPECT_LE(60 + 5 * badge.first, 640);
+    EXPECT_LE(badge.second, 110);
+    // Menu buttons 0.1 x 960 apart do not overlap.
+    EXPECT_LE(back.second, 96);
+}
+
+TEST(AssetLayout, BackgroundTilesWithoutASeam) {
+    const Image bg = load(resDir / "bg_1.jpg");
+    ASSERT_TRUE(bg.ok());
+    ASSERT_EQ(bg.w, 640);
+    ASSERT_GE(bg.h, 1440);
+    // The last row runs on into the first as smoothly as neighbouring rows inside the picture do.
+    auto rowDiff = [&](int a, int b) {
+        double sum = 0;
+        for (int x = 0; x < bg.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t ia =
+                    (static_cast<size_t>(a) * static_cast<size_t>(bg.w) + static_cast<size_t>(x)) * 4 +
+                    static_cast<size_t>(c);
+                const size_t ib =
+                    (static_cast<size_t>(b) * static_cast<size_t>(bg.w) + static_cast<size_t>(x)) * 4 +
+                    static_cast<size_t>(c);
+                sum += std::abs(static_cast<int>(bg.rgba[ia]) - static_cast<int>(bg.rgba[ib]));
+            }
+        return sum / (bg.w * 3);
+    };
+    double inner = 0;
+    for (int y = 100; y < bg.h - 100; y += 97)
+        inner = std::max(inner, rowDiff(y, y + 1));
+    EXPECT_LE(rowDiff(bg.h - 1, 0), inner * 1.5 + 2.0);
+}
+
+TEST(AssetGenerator, TwoRunsWriteIdenticalBytes) {
+    const fs::path base = fs::temp_directory_path() / ("assetgen-twice-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    const fs::path a = base / "a", b = base / "b";
+    for (const auto& dir : {a, b}) {
+        const std::string cmd = std::string("\"") + SQUADRUN_ASSETGEN + "\" \"" + dir.string() +
+                                "\" --contact \"" + dir.string() + "-contact.png\"";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    std::vector<std::string> names;
+    for (const auto& f : fs::recursive_directory_iterator(a))
+        if (f.is_regular_file()) names.push_back(fs::relative(f.path(), a).string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    size_t countB = 0;
+    for (const auto& f : fs::recursive_directory_iterator(b))
+        countB += f.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(names.size(), countB);
+    for (const auto& n : names)
+        EXPECT_EQ(readBytes(a / n), readBytes(b / n)) << n;
+    EXPECT_EQ(readBytes(base / "a-contact.png"), readBytes(base / "b-contact.png"));
+    // The build's own set came from the same generator, so it matches too.
+    EXPECT_EQ(readBytes(a / "manifest.txt"), readBytes(resDir / "manifest.txt"));
+    fs::remove_all(base);
+}
+
+TEST(AssetGenerator, AMissingFontFolderFailsWithAMessage) {
+    const fs::path out = fs::temp_directory_path() / ("assetgen-nofont-" + std::to_string(::getpid()));
+    const std::string cmd = std::string("\"") + SQUADRUN_ASSETGEN + "\" \"" + out.string() +
+                            "\" --fonts /nonexistent 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_NE(status, 0);
+    fs::remove_all(out);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Runs the real program with flags and input scripts; checks exit status, messages and dumps.
+
+Usage: run_e2e.py PATH/TO/squadrun PATH/TO/res
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = ""
+RES = ""
+
+
+class Harness(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="squadrun-e2e-")
+        self.save = os.path.join(self.dir, "save")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def script(self, text, name="script.txt"):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+        return self.path(name)
+
+    def run_program(self, *args, res=True, save=True):
+        cmd = [PROGRAM]
+        if res:
+            cmd += ["--res", RES]
+        if save:
+            cmd += ["--save-dir", self.save]
+        cmd += list(args)
+        return subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+
+    def load(self, name):
+        with open(self.path(name)) as f:
+            return json.load(f)
+
+    def test_usage_errors_exit_2_naming_the_flag_before_any_tick(self):
+        cases = [
+            (["--bogus"], "--bogus"),
+            (["--frames", "-3"], "--frames"),
+            (["--frames", "ten"], "--frames"),
+            (["--device", "640by960"], "--device"),
+            (["--device", "0x960"], "--device"),
+            (["--clock", "-1"], "--clock"),
+            (["--clock", "noon"], "--clock"),
+            (["--renderer", "gpu"], "--renderer"),
+            (["--input", self.path("missing.txt")], "missing.txt"),
+        ]
+        for args, named in cases:
+            with self.subTest(args=args):
+                r = self.run_program("--headless", "--frames", "5", "--dump-state", self.path("state.json"), *args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(named, r.stderr)
+                self.assertFalse(os.path.exists(self.path("state.json")), "a tick ran")
+
+    def test_malformed_scripts_exit_2_with_file_and_line(self):
+        cases = [
+            ("# comment\n\n1 tap 5\n", 3, "expected 'tap X Y'"),
+            ("1 tap 5 5\n2 warp 1 1\n", 2, "unknown command"),
+            ("1 down 1 5 5\n2 move 2 6 6\n", 2, "move of finger 2, which is not down"),
+            ("1 down 1 5 5\n\n2 down 1 6 6\n", 3, "down of finger 1, which is already down"),
+            ("1 up 4 5 5\n", 1, "up of finger 4, which is not down"),
+            ("1 down 4 5 5\n2 cancel 4 5 5\n3 cancel 4 5 5\n", 3, "cancel of finger 4, which is not down"),
+            ("7 tap 5 5\n# later\n6 tap 5 5\n", 3, "tick 6 comes after tick 7: ticks must not decrease"),
+            ("1 tap 10,5 5\n", 1, "expected a decimal coordinate"),
+            ("1 key menu\n", 1, "unknown key"),
+        ]
+        for text, line, message in cases:
+            with self.subTest(text=text):
+                script = self.script(text)
+                r = self.run_program("--headless", "--frames", "5", "--input", script,
+                                     "--dump-state", self.path("state.json"))
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(f"{script}:{line}: {message}", r.stderr)
+                self.assertFalse(os.path.exists(self.path("state.json")))
+
+    def test_missing_res_folder_exits_1_naming_it(self):
+        missing = self.path("no-res")
+        r = self.run_program("--headless", "--frames", "1", "--res", missing, res=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(missing, r.stderr)
+
+    def test_save_folder_that_cannot_be_created_exits_1_naming_it(self):
+        with open(self.path("plain-file"), "w") as f:
+            f.write("x")
+        blocked = os.path.join(self.path("plain-file"), "save")
+        r = self.run_program("--headless", "--frames", "1", "--save-dir", blocked, save=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(blocked, r.stderr)
+
+    @unittest.skipIf(os.geteuid() == 0, "root writes through permission bits")
+    def test_read_only_save_folder_exits_1_naming_it(self):
+        locked = self.path("locked")
+        os.mkdir(locked, 0o500)
+        try:
+            r = self.run_program("--headless", "--frames", "1", "--save-dir", locked, save=False)
+        finally:
+            os.chmod(locked, 0o700)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(locked, r.stderr)
+
+    @unittest.skipUnless(os.path.isdir("/proc/self/fdinfo"), "needs procfs")
+    def test_existing_save_folder_that_refuses_files_exits_1_naming_it(self):
+        # procfs refuses new files even to root, unlike permission bits.
+        r = self.run_program("--headless", "--frames", "1", "--save-dir", "/proc/self/fdinfo", save=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("/proc/self/fdinfo is not writable", r.stderr)
+
+    def test_missing_save_folder_is_created_with_its_parents(self):
+        nested = self.path("a/b/c")
+        r = self.run_program("--headless", "--frames", "1", "--save-dir", nested, save=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isdir(nested))
+
+    def test_frames_n_exits_0_and_the_dumps_say_frame_n(self):
+        for device, visible in [("640x960", [640, 960]), ("720x1280", [640, 1138]), ("1080x1920", [640, 1138])]:
+            with self.subTest(device=device):
+                r = self.run_program("--headless", "--frames", "37", "--device", device,
+                                     "--dump-scene", self.path("scene.json"), "--dump-state", self.path("state.json"))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                scene, state = self.load("scene.json"), self.load("state.json")
+                self.assertEqual(scene["frame"], 37)
+                self.assertEqual(scene["directorFrames"], 37)
+                self.assertEqual(scene["visibleSize"], visible)
+                self.assertEqual(scene["root"]["type"], "Scene")
+                self.assertEqual(state["frame"], 37)
+                self.assertEqual(state["visibleSize"], visible)
+                self.assertIsInstance(state["screen"], str)
+                for key in ("save", "bridge"):
+                    self.assertIsInstance(state[key], dict)
+                self.assertEqual(set(state["audio"]),
+                                 {"music", "musicLoop", "musicVolume", "musicPlaying", "effects"})
+
+    def test_the_res_folder_beside_the_program_is_the_default(self):
+        r = self.run_program("--headless", "--frames", "1", res=False)
+        beside = os.path.join(os.path.dirname(os.path.abspath(PROGRAM)), "res")
+        if os.path.isdir(beside):
+            self.assertEqual(r.returncode, 0, r.stderr)
+        else:
+            self.assertEqual(r.returncode, 1)
+            self.assertIn(beside, r.stderr)
+
+    def test_background_stops_the_main_loop_until_foreground(self):
+        script = self.script(
+            "5 dump-scene " + self.path("before.json") + "\n"
+            "10 background\n"
+            "15 dump-scene " + self.path("away.json") + "\n"
+            "30 foreground\n"
+            "30 dump-scene " + self.path("back.json") + "\n")
+        r = self.run_program("--headless", "--frames", "50", "--input", script, "--dump-scene", self.path("end.json"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # Ticks 10..29 run with the main loop stopped.
+        expected = {"before.json": (5, 5), "away.json": (15, 9), "back.json": (30, 10), "end.json": (50, 30)}
+        for name, (frame, director_frames) in expected.items():
+            with self.subTest(dump=name):
+                dump = self.load(name)
+                self.assertEqual(dump["frame"], frame)
+                self.assertEqual(dump["directorFrames"], director_frames)
+
+    def test_a_dump_that_cannot_be_written_is_a_failure(self):
+        r = self.run_program("--headless", "--frames", "2", "--dump-state", self.path("no/such/dir/state.json"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no/such/dir/state.json", r.stderr)
+
+    def png_size(self, name):
+        with open(self.path(name), "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+    def test_screenshots_are_device_sized_and_repeatable(self):
+        script = self.script("3 screenshot " + self.path("tick3.png") + "\n")
+        for run in ("a", "b"):
+            r = self.run_program("--headless", "--frames", "12", "--device", "720x1280", "--input", script,
+                                 "--screenshot", self.path(run + ".png"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(self.png_size(run + ".png"), (720, 1280))
+            self.assertEqual(self.png_size("tick3.png"), (720, 1280))
+        with open(self.path("a.png"), "rb") as a, open(self.path("b.png"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_a_screenshot_that_cannot_be_written_is_a_failure(self):
+        r = self.run_program("--headless", "--frames", "2", "--screenshot", self.path("no/such/dir/shot.png"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no/such/dir/shot.png", r.stderr)
+
+    def test_help_and_version(self):
+        r = self.run_program("--help", res=False, save=False)
+        self.assertEqual(r.returncode, 0)
+        for flag in ("--headless", "--frames", "--device", "--save-dir", "--res", "--clock", "--input",
+                     "--dump-scene", "--dump-state", "--screenshot", "--mute"):
+            self.assertIn(flag, r.stdout)
+        r = self.run_program("--version", res=False, save=False)
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith("squadrun "), r.stdout)
+
+
+if __name__ == "__main__":
+    PROGRAM, RES = sys.argv[1], sys.argv[2]
+    if not os.path.isdir(RES):
+        RES = tempfile.mkdtemp(prefix="squadrun-e2e-res-")
+    unittest.main(argv=[sys.argv[0], "-v"])
