@@ -1,6 +1,7 @@
 #include "shell/GameApplication.h"
 
 #include "assets/FileUtils.h"
+#include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "director/View.h"
 #include "scene/Label.h"
@@ -40,4 +41,6 @@ void GameApplication::applicationWillEnterForeground() {
     eng::Director::getInstance()->startAnimation();
 }
 
-void GameApplication::dumpState(nlohmann::json&) {}
+void GameApplication::dumpState(nlohmann::json& out) {
+    dumpBattleState(out);
+}

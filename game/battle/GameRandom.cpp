@@ -1,0 +1,6 @@
+#include "battle/GameRandom.h"
+
+GameRandom& gameRandom() {
+    static GameRandom generator;
+    return generator;
+}
