@@ -12,10 +12,7 @@
 #include "director/Director.h"
 #include "director/View.h"
 #include "platform/headless/HeadlessPlatform.h"
-#if __has_include("platform/sdl/SdlPlatform.h")
 #include "platform/sdl/SdlPlatform.h"
-#define SQUADRUN_HAVE_SDL_PLATFORM 1
-#endif
 
 #include <SDL.h>
 
@@ -232,7 +229,6 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         platform = std::make_unique<eng::HeadlessPlatform>(
             eng::Size{static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)});
     } else {
-#ifdef SQUADRUN_HAVE_SDL_PLATFORM
         eng::SdlOptions sdl;
         sdl.headless = options.headless;
         sdl.width = options.deviceWidth;
@@ -249,10 +245,6 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
                       << "\n";
             return 1;
         }
-#else
-        std::cerr << "squadrun: this build has no window backend\n";
-        return 1;
-#endif
     }
 
     auto* files = eng::FileUtils::getInstance();

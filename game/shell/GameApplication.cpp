@@ -4,32 +4,27 @@
 #include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "director/View.h"
-#include "scene/Label.h"
-#include "scene/Layer.h"
-#include "scene/Scene.h"
+#include "menus/FirstPage.h"
+#include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
+    // red, green, blue, alpha, depth, stencil bits
     eng::View::setSurfaceAttributes(eng::SurfaceAttributes{8, 8, 8, 8, 24, 8});
 }
 
 bool GameApplication::applicationDidFinishLaunching() {
-    auto* director = eng::Director::getInstance();
-    if (!director->getView())
-        director->setView(eng::View::createWithRect("Squad Run", eng::Rect(0, 0, 640, 960), 1.0f));
-    director->getView()->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
+    eng::Director* director = eng::Director::getInstance();
+    eng::View* view = director->getView();
+    // On the phone the host has created the view already; on the desktop it is a window made here.
+    if (!view) {
+        view = eng::View::createWithRect("Squad Run", eng::Rect(0, 0, 640, 960), 1.0f);
+        director->setView(view);
+    }
+    view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
     director->setAnimationInterval(0.025);
+    // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
-
-    // A title screen stands in until the menus exist.
-    auto* scene = eng::Scene::create();
-    auto* layer = eng::Layer::create();
-    scene->addChild(layer);
-    auto size = director->getVisibleSize();
-    auto* title = eng::Label::createWithTTF("Squad Run", "font/font.ttf", 64);
-    title->setPosition(size.width / 2, size.height / 2);
-    title->setName("titleLabel");
-    layer->addChild(title);
-    director->runWithScene(scene);
+    director->runWithScene(FirstPage::createFirstPageScene());
     return true;
 }
 
@@ -42,5 +37,6 @@ void GameApplication::applicationWillEnterForeground() {
 }
 
 void GameApplication::dumpState(nlohmann::json& out) {
+    DateSave::dumpState(out["save"]);
     dumpBattleState(out);
 }

@@ -172,6 +172,28 @@ class Harness(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("no/such/dir/state.json", r.stderr)
 
+    def png_size(self, name):
+        with open(self.path(name), "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+    def test_screenshots_are_device_sized_and_repeatable(self):
+        script = self.script("3 screenshot " + self.path("tick3.png") + "\n")
+        for run in ("a", "b"):
+            r = self.run_program("--headless", "--frames", "12", "--device", "720x1280", "--input", script,
+                                 "--screenshot", self.path(run + ".png"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(self.png_size(run + ".png"), (720, 1280))
+            self.assertEqual(self.png_size("tick3.png"), (720, 1280))
+        with open(self.path("a.png"), "rb") as a, open(self.path("b.png"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_a_screenshot_that_cannot_be_written_is_a_failure(self):
+        r = self.run_program("--headless", "--frames", "2", "--screenshot", self.path("no/such/dir/shot.png"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no/such/dir/shot.png", r.stderr)
+
     def test_help_and_version(self):
         r = self.run_program("--help", res=False, save=False)
         self.assertEqual(r.returncode, 0)
