@@ -70,6 +70,42 @@ public:
     void dumpBattle(nlohmann::json& out) const;
     std::string typeName() const override { return "BattleScene"; }
 
+    // Collisions and damage (BattleCollision.cpp). Every overlap of the battle goes through
+    // isRectCollision; the hit passes are called from the frame loop's list passes.
+
+    // True unless one rectangle lies wholly beside, above or below the other. Each rectangle's origin
+    // is taken as its centre and its size as full sizes; edges that only touch overlap.
+    static bool isRectCollision(const eng::Rect& a, const eng::Rect& b);
+    // A squad bullet, before it moves: the first living zombie it overlaps, then every standing box.
+    void hitSquadBullet(BulletObject* bullet);
+    // A zombie projectile, after it moves: the captain while his life is at least 1, and only if he was
+    // not hit, the first running squad member with life.
+    void hitEnemyBullet(BulletObject* projectile);
+    // A waiting survivor touching the captain joins the squad (up to 8) or runs off the top.
+    void joinSurvivor(SurvivorObject* survivor);
+
+    // Pause and end of run (BattlePauseEnd.cpp). The handlers act only on a release inside the button.
+    virtual void btnRetryInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnUpgradeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnResumeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnQuitInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnPasueInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    // Lays the pause panel over the battle at z 666 and wires RESUME and QUIT.
+    void AddPasueUi();
+    // Ends the run: stops the frame loop and lays the results panel, with the six totals, over the battle.
+    void AddEndUi();
+    // The desktop back key: the pause button while the run goes on, RESUME on the pause panel, nothing
+    // once the run has ended or is being left.
+    void pressBackKey();
+    // The overlay's mode and totals, for the state dump ("endUi").
+    void dumpPauseEnd(nlohmann::json& out) const;
+
+    // The run ended (results panel shown); AddEndUi runs once per battle.
+    bool isRunEnded = false;
+    // RETRY, UPGRADE or QUIT has credited the run and asked for the next screen; later presses (a
+    // second finger on the same button) must not credit it again.
+    bool isLeavingRun = false;
+
     eng::Size visibleSize{0, 0};
     eng::Button* pauseButton = nullptr;
     eng::RefVector<BgObject> bgList;
