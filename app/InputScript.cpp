@@ -164,6 +164,9 @@ public:
             spec->kind == Kind::Cancel) {
             auto finger = parseWhole(args[next]);
             if (!finger) return "expected a whole finger ID, got " + shown(args[next]);
+            if (*finger > kMaxFingerId)
+                return "finger ID " + shown(args[next]) + " is out of range (0 to " +
+                       std::to_string(kMaxFingerId) + ")";
             command.finger = *finger;
             ++next;
         }

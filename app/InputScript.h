@@ -49,5 +49,7 @@ ScriptParseResult parseInputScript(std::string_view text, std::string_view fileN
 // Coordinates beyond this many design units are refused: far off any canvas, and too large to
 // survive the conversion to device pixels and back exactly.
 inline constexpr double kMaxScriptCoordinate = 1e6;
+// Finger IDs fit the engine's touch IDs (int); taps use negative IDs of their own.
+inline constexpr int64_t kMaxFingerId = 2147483647;
 
 } // namespace app

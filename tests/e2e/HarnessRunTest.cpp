@@ -7,6 +7,9 @@
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/View.h"
+#include "input/EventDispatcher.h"
+#include "input/EventListenerTouchAllAtOnce.h"
+#include "input/Touch.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
@@ -30,9 +33,17 @@ public:
     std::string typeName() const override { return "ProbeLayer"; }
 };
 
+// One touch event as the game sees it: the tick, the kind, and each finger's ID and design point.
+struct SeenTouches {
+    uint64_t tick = 0;
+    char kind = '?'; // b(egan), m(oved), e(nded), c(ancelled)
+    std::vector<std::pair<int, eng::Vec2>> touches;
+};
+
 struct Probe {
     std::vector<int64_t> clockAtStep; // the wall clock each main-loop step read
     int64_t endAfterSteps = -1;       // Director::end() after this many steps
+    std::vector<SeenTouches> seen;
 };
 
 class ProbeApplication : public eng::Application {
@@ -50,6 +61,20 @@ public:
                 eng::Director::getInstance()->end();
         };
         layer->scheduleUpdate();
+        auto* listener = eng::EventListenerTouchAllAtOnce::create();
+        auto record = [this](char kind) {
+            return [this, kind](const std::vector<eng::Touch*>& touches, eng::Event*) {
+                SeenTouches seen{eng::Director::getInstance()->getTicks(), kind, {}};
+                for (auto* t : touches)
+                    seen.touches.emplace_back(t->getID(), t->getLocation());
+                probe.seen.push_back(seen);
+            };
+        };
+        listener->onTouchesBegan = record('b');
+        listener->onTouchesMoved = record('m');
+        listener->onTouchesEnded = record('e');
+        listener->onTouchesCancelled = record('c');
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, layer);
         scene->addChild(layer);
         director->runWithScene(scene);
         return true;
@@ -120,6 +145,39 @@ TEST_F(HarnessRun, ClockCountsTicksWhileTheMainLoopIsStopped) {
     EXPECT_EQ(probe.clockAtStep[49], 5001);    // tick 80
     EXPECT_EQ(probe.clockAtStep[50], 5002);    // tick 81
     EXPECT_EQ(probe.clockAtStep.back(), 5002); // tick 100
+}
+
+// Script points go to device pixels and come back through the engine's touch path unchanged;
+// touches of one kind in one tick share an event, and a tap lifts first thing the next tick.
+TEST_F(HarnessRun, ScriptTouchesReachTheGameInDesignUnits) {
+    ASSERT_EQ(run({"--frames", "6", "--device", "720x1280"}, "3 down 1 100 200.5\n"
+                                                             "3 tap 320 910.4\n"
+                                                             "4 move 1 150 250\n"
+                                                             "5 down 2 0 0\n"
+                                                             "5 up 1 150 250\n"
+                                                             "6 cancel 2 0 0\n"),
+              0);
+    ASSERT_EQ(probe.seen.size(), 6u);
+    struct Expected {
+        uint64_t tick;
+        char kind;
+        size_t count;
+    };
+    const Expected expected[] = {{3, 'b', 2}, {4, 'e', 1}, {4, 'm', 1},
+                                 {5, 'b', 1}, {5, 'e', 1}, {6, 'c', 1}};
+    for (size_t i = 0; i < probe.seen.size(); ++i) {
+        EXPECT_EQ(probe.seen[i].tick, expected[i].tick) << i;
+        EXPECT_EQ(probe.seen[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(probe.seen[i].touches.size(), expected[i].count) << i;
+    }
+    const auto& began = probe.seen[0].touches;
+    EXPECT_FLOAT_EQ(began[0].second.x, 100.0f);
+    EXPECT_FLOAT_EQ(began[0].second.y, 200.5f);
+    EXPECT_NEAR(began[1].second.x, 320.0f, 1e-3);
+    EXPECT_NEAR(began[1].second.y, 910.4f, 1e-3);
+    EXPECT_EQ(probe.seen[1].touches[0].first, began[1].first); // the tap's own finger lifts
+    EXPECT_NEAR(probe.seen[1].touches[0].second.y, 910.4f, 1e-3);
+    EXPECT_FLOAT_EQ(probe.seen[2].touches[0].second.x, 150.0f);
 }
 
 TEST_F(HarnessRun, DumpsSayFrameNAndCountMainLoopTicks) {

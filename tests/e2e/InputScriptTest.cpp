@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"1 dump-state", "s.txt:1: expected 'dump-state FILE', got 0 arguments"},
         BadScript{"1 down a 1 2", "s.txt:1: expected a whole finger ID, got 'a'"},
         BadScript{"1 down -1 1 2", "s.txt:1: expected a whole finger ID, got '-1'"},
+        BadScript{"1 down 2147483648 1 2",
+                  "s.txt:1: finger ID '2147483648' is out of range (0 to 2147483647)"},
         BadScript{"1 tap 1,5 2", "s.txt:1: expected a decimal coordinate, got '1,5'"},
         BadScript{"1 tap nan 2", "s.txt:1: expected a decimal coordinate, got 'nan'"},
         BadScript{"1 tap inf 2", "s.txt:1: expected a decimal coordinate, got 'inf'"},

@@ -182,10 +182,17 @@ void drawEmblem(cairo_t* cr, int kind, double x, double y, double r) {
         }
         break;
     default: // rotor: helicopter support
-        for (int b = 0; b < 4; ++b) {
+        // Three swept blades in a motion ring, so it never reads as the medical cross.
+        circle(cr, 0, 0, 18);
+        setColor(cr, pal::steelDark, 0.25);
+        cairo_fill(cr);
+        for (int b = 0; b < 3; ++b) {
             cairo_save(cr);
-            cairo_rotate(cr, M_PI / 4 + M_PI / 2 * b);
-            roundRect(cr, -3, -19, 6, 17, 2);
+            cairo_rotate(cr, 2 * M_PI / 3 * b);
+            cairo_move_to(cr, -3, -3);
+            cairo_curve_to(cr, -6, -10, -4, -16, 2, -19);
+            cairo_curve_to(cr, 5, -14, 4, -8, 3, -3);
+            cairo_close_path(cr);
             fillStroke(cr, pal::steelDark, 1.5);
             cairo_restore(cr);
         }

@@ -303,7 +303,8 @@ bool AssetSet::writeContactSheet(const std::string& path) const {
         const int cy = static_cast<int>(i / columns) * cellH;
         const Pixels& p = thumbs[i].pixels;
         // Checkerboard behind each picture shows its transparent parts and its full (untrimmed) size.
-        const double scale = std::min(1.0, static_cast<double>(thumb) / std::max(p.width, p.height));
+        // Small pictures are enlarged (up to 3x) so their detail can be judged.
+        const double scale = std::min(3.0, static_cast<double>(thumb) / std::max(p.width, p.height));
         const double dw = p.width * scale, dh = p.height * scale;
         const double ox = cx + (cellW - dw) / 2, oy = cy + 4 + (thumb - dh) / 2;
         for (int ty = 0; ty < static_cast<int>(std::ceil(dh / 8)); ++ty)

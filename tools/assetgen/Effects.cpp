@@ -21,9 +21,19 @@ void drawExplosion(cairo_t* cr, double size, double t, uint32_t seed, double smo
     for (int i = 0; i < 7; ++i) {
         const double a = rng.range(0, 2 * M_PI);
         const double d = r * rng.range(0.3, 0.7);
-        circle(cr, c + d * std::cos(a), c + d * std::sin(a) - t * size * 0.08, r * rng.range(0.35, 0.55));
-        setColor(cr, mix({0.35, 0.32, 0.3}, {0.15, 0.14, 0.14}, t), fade * smokiness * std::min(1.0, t * 3));
+        const double px = c + d * std::cos(a), py = c + d * std::sin(a) - t * size * 0.08;
+        const double pr = r * rng.range(0.35, 0.55);
+        const Rgb smoke = mix({0.35, 0.32, 0.3}, {0.15, 0.14, 0.14}, t);
+        const double alpha = fade * smokiness * std::min(1.0, t * 3);
+        // Soft-edged puffs, so overlapping smoke blends instead of showing discs.
+        cairo_pattern_t* puff = cairo_pattern_create_radial(px, py, 0, px, py, pr);
+        cairo_pattern_add_color_stop_rgba(puff, 0, smoke.r, smoke.g, smoke.b, alpha);
+        cairo_pattern_add_color_stop_rgba(puff, 0.6, smoke.r, smoke.g, smoke.b, alpha * 0.8);
+        cairo_pattern_add_color_stop_rgba(puff, 1, smoke.r, smoke.g, smoke.b, 0);
+        circle(cr, px, py, pr);
+        cairo_set_source(cr, puff);
         cairo_fill(cr);
+        cairo_pattern_destroy(puff);
     }
     // Fire body, shrinking inside the smoke as it burns out.
     const double heat = std::max(0.0, 1.0 - t * 1.3);

@@ -36,24 +36,14 @@ void drawMenuBackground(cairo_t* cr, int w, int h) {
         setColor(cr, i % 2 ? pal::oliveDark : Rgb{0.2, 0.22, 0.12}, 0.18);
         cairo_fill(cr);
     }
-    // Title sits in the top eighth, above where the buttons start (0.8 x H and below).
-    const double ty = h * 0.09;
-    cairo_rectangle(cr, 0, ty - 62, w, 124);
+    // The picture is centred on the screen, so on a 960-high screen rows 160..1120 show and on a
+    // 1138-high one rows 71..1209. The title band sits between the top of the shortest view and the top
+    // of the PLAY button on the tallest (row 258).
+    cairo_rectangle(cr, 0, 166, w, 92);
     setColor(cr, pal::black, 0.35);
     cairo_fill(cr);
-    drawText(cr, "SQUAD RUN", w / 2.0, ty - 4, 92, pal::gold, FontFace::Condensed, w - 60, 4,
-             {0.25, 0.12, 0.0});
-    drawText(cr, "RESCUE - FIGHT - SURVIVE", w / 2.0, ty + 48, 24, pal::white, FontFace::Bold, w - 80);
-    // Warning stripes along the bottom edge.
-    for (int x = -40; x < w + 40; x += 40) {
-        cairo_move_to(cr, x, h);
-        cairo_line_to(cr, x + 20, h);
-        cairo_line_to(cr, x + 40, h - 24);
-        cairo_line_to(cr, x + 20, h - 24);
-        cairo_close_path(cr);
-    }
-    setColor(cr, pal::gold, 0.7);
-    cairo_fill(cr);
+    drawText(cr, "SQUAD RUN", w / 2.0, 202, 58, pal::gold, FontFace::Condensed, w - 80, 3, {0.25, 0.12, 0.0});
+    drawText(cr, "RESCUE - FIGHT - SURVIVE", w / 2.0, 243, 17, pal::white, FontFace::Bold, w - 120);
 }
 
 // Shop row icons: guns (tab 1), tools (tab 2), survivors (tab 3), captain abilities (tab 4).
