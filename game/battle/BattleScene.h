@@ -2,10 +2,12 @@
 
 #include "actors/BgObject.h"
 #include "actors/BulletObject.h"
+#include "actors/Coin.h"
 #include "actors/EffectObject.h"
 #include "actors/HelicopterObject.h"
 #include "actors/HeroObject.h"
 #include "actors/SurvivorObject.h"
+#include "actors/ToolObject.h"
 #include "base/Ref.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
@@ -83,6 +85,26 @@ public:
     void hitEnemyBullet(BulletObject* projectile);
     // A waiting survivor touching the captain joins the squad (up to 8) or runs off the top.
     void joinSurvivor(SurvivorObject* survivor);
+    // A coin or star touching the captain is collected and credited.
+    void collectCoin(Coin* coin);
+    // A pickup touching the captain is flagged collected; true when it was, so that its effect follows.
+    bool collectTool(ToolObject* tool);
+
+    // Hit effects and score labels (BattleEffects.cpp).
+
+    // Plays the clip prefix1..prefix<frameCount> at screen point (x, y); the effect drifts with the field
+    // and is removed by the frame loop once the clip has finished.
+    void setHitAnimation(float x, float y, const std::string& atlas, const std::string& picture,
+                         const std::string& prefix, int frameCount, bool loop, bool flipX, float scale,
+                         float delay);
+    // End of an effect's clip: marks it finished for the frame loop.
+    void removeEffectObjectSprite(eng::Node* node, EffectObject* effect);
+    // A coin and a star at world point (x, y), 20 px to each side; nothing unless flag is 1.
+    void addCoinObject(float x, float y, int flag);
+    // The pickup's sound, floating icon and "+value" text, and the run's coin or star count.
+    void addCoinAndStarLabel(float x, float y, int kind);
+    // End of the icon's flight.
+    void coinAddToLabel(eng::Node* icon);
 
     // Pause and end of run (BattlePauseEnd.cpp). The handlers act only on a release inside the button.
     virtual void btnRetryInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
