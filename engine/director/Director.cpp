@@ -20,7 +20,11 @@ Director* Director::getInstance() {
 
 Director::Director()
     : view_(std::make_unique<View>("Squad Run", Size{640, 960})), frame_(std::make_unique<DrawList>()) {
-    EventDispatcher::getInstance(); // installs its node hook
+    // Constructed first so they outlive the Director: its scenes' nodes use them when destroyed at exit.
+    ActionManager::getInstance();
+    Scheduler::getInstance();
+    AutoreleasePool::instance();
+    EventDispatcher::getInstance(); // also installs its node hook
     updateVisibleSize();
 }
 

@@ -19,14 +19,16 @@ ActionManager* ActionManager::getInstance() {
 void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
     RefPtr<Action> keep(action);
-    // An action runs on one target at a time: starting it again moves it.
-    for (Entry& e : entries_) {
-        if (!e.dead && e.action.get() == action) {
-            e.dead = true;
-            ++deadCount_;
-            if (--perTarget_[e.target] == 0) perTarget_.erase(e.target);
+    // An action runs on one target at a time: starting it again moves it. Only a started action
+    // has a target, so new ones skip the scan.
+    if (action->getTarget())
+        for (Entry& e : entries_) {
+            if (!e.dead && e.action.get() == action) {
+                e.dead = true;
+                ++deadCount_;
+                if (--perTarget_[e.target] == 0) perTarget_.erase(e.target);
+            }
         }
-    }
     action->startWithTarget(target);
     entries_.push_back(Entry{keep, target, false, true, false});
     ++perTarget_[target];

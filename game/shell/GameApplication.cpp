@@ -1,6 +1,7 @@
 #include "shell/GameApplication.h"
 
 #include "assets/FileUtils.h"
+#include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "director/View.h"
 #include "menus/FirstPage.h"
@@ -37,4 +38,5 @@ void GameApplication::applicationWillEnterForeground() {
 
 void GameApplication::dumpState(nlohmann::json& out) {
     DateSave::dumpState(out["save"]);
+    dumpBattleState(out);
 }

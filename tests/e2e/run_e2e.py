@@ -167,6 +167,33 @@ class Harness(unittest.TestCase):
                 self.assertEqual(dump["frame"], frame)
                 self.assertEqual(dump["directorFrames"], director_frames)
 
+    def find_node(self, node, predicate):
+        if predicate(node):
+            return node
+        for child in node.get("children", []):
+            found = self.find_node(child, predicate)
+            if found:
+                return found
+        return None
+
+    def test_dumps_are_written_when_the_game_ends_the_main_loop(self):
+        # The main menu's EXIT ends the main loop; find it where the menu put it.
+        r = self.run_program("--headless", "--frames", "1", "--dump-scene", self.path("menu.json"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        exit_button = self.find_node(self.load("menu.json")["root"],
+                                     lambda n: n["type"] == "Button" and n.get("text") == "EXIT")
+        if not exit_button:
+            self.skipTest("no EXIT button on the first screen")
+        x, y = exit_button["screen"]
+        script = self.script(f"4 key back\n5 tap {x} {y}\n")
+        r = self.run_program("--headless", "--frames", "1000", "--input", script,
+                             "--dump-scene", self.path("scene.json"), "--dump-state", self.path("state.json"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # The tap lifts at tick 6, inside the button: the loop ends after that tick.
+        self.assertEqual(self.load("scene.json")["frame"], 6)
+        self.assertEqual(self.load("scene.json")["directorFrames"], 6)
+        self.assertEqual(self.load("state.json")["frame"], 6)
+
     def test_a_dump_that_cannot_be_written_is_a_failure(self):
         r = self.run_program("--headless", "--frames", "2", "--dump-state", self.path("no/such/dir/state.json"))
         self.assertEqual(r.returncode, 1)

@@ -283,6 +283,12 @@ void AssetSet::copy(const std::string& name, const std::string& sourcePath, cons
     manifest.push_back(kind + " " + name);
 }
 
+const Pixels* AssetSet::find(const std::string& name) const {
+    for (const auto& t : thumbs)
+        if (t.label == name) return &t.pixels;
+    return nullptr;
+}
+
 bool AssetSet::finish() {
     std::string text = "# Every file assetgen writes: kind, name, then what the kind checks.\n";
     for (const auto& line : manifest)

@@ -47,6 +47,8 @@ public:
     bool writeContactSheet(const std::string& path) const;
 
     bool ok() const { return good; }
+    // A picture or atlas frame written so far, by its name; null when there is none.
+    const Pixels* find(const std::string& name) const;
 
 private:
     struct Thumb {

@@ -162,7 +162,7 @@ void releaseFonts() {
 }
 
 void drawText(cairo_t* cr, const std::string& text, double x, double y, double size, Rgb color, FontFace face,
-              double maxWidth, double outline, Rgb outlineColor) {
+              double maxWidth, double outline, Rgb outlineColor, double anchorX) {
     cairo_save(cr);
     cairo_set_font_face(cr, cairoFaces[face == FontFace::Bold ? 0 : 1]);
     cairo_font_options_t* options = cairo_font_options_create();
@@ -180,7 +180,7 @@ void drawText(cairo_t* cr, const std::string& text, double x, double y, double s
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, text.c_str(), &ext);
     }
-    const double left = x - ext.width / 2 - ext.x_bearing;
+    const double left = x - ext.width * anchorX - ext.x_bearing;
     const double base = y - ext.height / 2 - ext.y_bearing;
     cairo_move_to(cr, left, base);
     cairo_text_path(cr, text.c_str());

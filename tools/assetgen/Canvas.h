@@ -90,11 +90,12 @@ void star(cairo_t* cr, double x, double y, double outer, double inner, int point
 
 enum class FontFace { Bold, Condensed };
 
-// Draws text centred on (x, y) with the DejaVu faces loaded from their files (not the system's font
-// matching), optionally outlined, shrinking the size so the text fits maxWidth when given.
+// Draws text centred vertically on y, with x at anchorX of its width (0.5 centres it), with the DejaVu faces
+// loaded from their files (not the system's font matching), optionally outlined, shrinking the size so the
+// text fits maxWidth when given.
 void drawText(cairo_t* cr, const std::string& text, double x, double y, double size, Rgb color,
               FontFace face = FontFace::Bold, double maxWidth = 0, double outline = 0,
-              Rgb outlineColor = pal::black);
+              Rgb outlineColor = pal::black, double anchorX = 0.5);
 
 // Loads the two faces once; false with a message when a font file is missing.
 bool initFonts(const std::string& boldPath, const std::string& condensedPath);

@@ -99,17 +99,18 @@ struct Goal {
     int icon; // 0 zombie, 1 survivor, 2 road, 3 coin, 4 star, 5 squad, 6 jet, 7 crate, 8 gun
     const char* line1;
     const char* line2;
+    int tier; // ring: 0 bronze, 1 silver, 2 gold, rising within each kind of goal
 };
 
 const std::array<Goal, 23> goals{{
-    {0, "KILL 100", "ZOMBIES"},   {0, "KILL 500", "ZOMBIES"},   {0, "KILL 1000", "ZOMBIES"},
-    {0, "KILL 5000", "ZOMBIES"},  {0, "KILL 10000", "ZOMBIES"}, {1, "FREE 10", "SURVIVORS"},
-    {1, "FREE 50", "SURVIVORS"},  {1, "FREE 100", "SURVIVORS"}, {1, "FREE 500", "SURVIVORS"},
-    {2, "RUN", "1000 M"},         {2, "RUN", "5000 M"},         {2, "RUN", "10000 M"},
-    {2, "RUN", "50000 M"},        {3, "COLLECT", "1000 GOLD"},  {3, "COLLECT", "10000 GOLD"},
-    {3, "COLLECT", "50000 GOLD"}, {4, "COLLECT", "100 STARS"},  {4, "COLLECT", "1000 STARS"},
-    {5, "SQUAD OF", "4"},         {5, "SQUAD OF", "8"},         {6, "CALL 10", "AIR STRIKES"},
-    {7, "BREAK 100", "CRATES"},   {8, "BUY", "EVERY GUN"},
+    {0, "KILL 100", "ZOMBIES", 0},   {0, "KILL 500", "ZOMBIES", 0},   {0, "KILL 1000", "ZOMBIES", 1},
+    {0, "KILL 5000", "ZOMBIES", 1},  {0, "KILL 10000", "ZOMBIES", 2}, {1, "FREE 10", "SURVIVORS", 0},
+    {1, "FREE 50", "SURVIVORS", 1},  {1, "FREE 100", "SURVIVORS", 1}, {1, "FREE 500", "SURVIVORS", 2},
+    {2, "RUN", "1000 M", 0},         {2, "RUN", "5000 M", 1},         {2, "RUN", "10000 M", 1},
+    {2, "RUN", "50000 M", 2},        {3, "COLLECT", "1000 GOLD", 0},  {3, "COLLECT", "10000 GOLD", 1},
+    {3, "COLLECT", "50000 GOLD", 2}, {4, "COLLECT", "100 STARS", 1},  {4, "COLLECT", "1000 STARS", 2},
+    {5, "SQUAD OF", "4", 1},         {5, "SQUAD OF", "8", 2},         {6, "CALL 10", "AIR STRIKES", 1},
+    {7, "BREAK 100", "CRATES", 1},   {8, "BUY", "EVERY GUN", 2},
 }};
 
 void drawGoalIcon(cairo_t* cr, int icon, double cx, double cy) {
@@ -161,11 +162,8 @@ void drawGoalIcon(cairo_t* cr, int icon, double cx, double cy) {
 
 void drawBadge(cairo_t* cr, int n) {
     const Goal& g = goals[static_cast<size_t>(n - 1)];
-    // Tiers by goal size: bronze, silver, gold rings.
     const Rgb tiers[3] = {{0.75, 0.48, 0.25}, {0.75, 0.78, 0.82}, pal::gold};
-    const int tier = (n % 5 == 0 || n == 9 || n == 13 || n == 16 || n == 18 || n == 20 || n >= 22) ? 2
-                     : (n % 5 == 4 || n == 8 || n == 12 || n == 15)                                ? 1
-                                                                                                   : 0;
+    const int tier = g.tier;
     circle(cr, 50, 52, 46);
     setColor(cr, pal::black, 0.35);
     cairo_fill(cr);

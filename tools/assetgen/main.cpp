@@ -1,19 +1,23 @@
 #include "AssetSet.h"
 #include "Generators.h"
+#include "Preview.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-// Usage: assetgen OUT_DIR [--contact FILE] [--fonts DIR] [--licence FILE]
+// Usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]
 // Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt.
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: assetgen OUT_DIR [--contact FILE] [--fonts DIR] [--licence FILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]\n");
         return argc < 2 ? 2 : 0;
     }
     const std::string out = argv[1];
     std::string contact;
+    std::string preview;
     std::string fonts = "/usr/share/fonts/truetype/dejavu";
     std::string licence = "/usr/share/doc/fonts-dejavu-core/copyright";
     for (int i = 2; i < argc; ++i) {
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "--contact")
             contact = argv[++i];
+        else if (arg == "--preview")
+            preview = argv[++i];
         else if (arg == "--fonts")
             fonts = argv[++i];
         else if (arg == "--licence")
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
     assetgen::makeSounds(set);
     bool ok = set.finish();
     if (ok && !contact.empty()) ok = set.writeContactSheet(contact);
+    if (ok && !preview.empty()) ok = assetgen::writePreviews(set, preview);
     assetgen::releaseFonts();
     if (!ok) {
         std::fprintf(stderr, "assetgen: the set is incomplete\n");
