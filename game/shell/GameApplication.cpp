@@ -1,9 +1,11 @@
 #include "shell/GameApplication.h"
 
 #include "assets/FileUtils.h"
+#include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "director/View.h"
 #include "menus/FirstPage.h"
+#include "shell/BackKey.h"
 #include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
@@ -23,6 +25,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     director->setAnimationInterval(0.025);
     // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
+    installBackKeyListener();
     director->runWithScene(FirstPage::createFirstPageScene());
     return true;
 }
@@ -37,4 +40,5 @@ void GameApplication::applicationWillEnterForeground() {
 
 void GameApplication::dumpState(nlohmann::json& out) {
     DateSave::dumpState(out["save"]);
+    dumpBattleState(out);
 }

@@ -1,0 +1,42 @@
+#include "assets/FileUtils.h"
+#include "assets/storage/KeyValueStore.h"
+#include "base/Clock.h"
+#include "battle/BattleScene.h"
+#include "director/Director.h"
+#include "director/View.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+// One engine tick of a running battle (frame loop, actions, drawing) with `range(0)` extra squad bullets
+// in flight, kept at that count by re-firing as they leave.
+static void BM_BattleTick(benchmark::State& state) {
+    auto saveDir = std::filesystem::temp_directory_path() / "squadrun_bench_battle";
+    std::filesystem::create_directories(saveDir);
+    eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
+    eng::setWallClockOverride(1700000000);
+    eng::FileUtils::getInstance()->addSearchPath(SQUADRUN_RES_DIR);
+    eng::HeadlessPlatform platform({720, 1280});
+    auto* director = eng::Director::getInstance();
+    director->reset();
+    director->setPlatform(&platform);
+    auto* view = eng::View::createWithRect("bench", eng::Rect(0, 0, 720, 1280), 1.0f);
+    director->setView(view);
+    view->setFrameSize(720, 1280);
+    view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
+    director->runWithScene(BattleScene::createBattleScene());
+    auto* battle = static_cast<BattleScene*>(director->getRunningScene()->getChildren().at(0));
+    const size_t bullets = static_cast<size_t>(state.range(0));
+    const std::vector<eng::InputEvent> none;
+    for (auto _ : state) {
+        while (battle->bulletList.size() < bullets)
+            battle->addSurvivorBullet(static_cast<float>(battle->bulletList.size() % 400 + 120), 100, 1);
+        director->tick(none);
+    }
+    director->reset();
+    eng::setWallClockOverride(std::nullopt);
+    std::filesystem::remove_all(saveDir);
+}
+BENCHMARK(BM_BattleTick)->Arg(0)->Arg(100)->Arg(1000);

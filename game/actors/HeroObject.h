@@ -1,0 +1,43 @@
+#pragma once
+
+#include "scene/Node.h"
+#include "scene/Sprite.h"
+
+#include <string>
+
+// The captain. An invisible actor node at the layer's origin; his body sprite (in screen coordinates)
+// runs the run clip and carries his shadow. The combat fields are read and changed by the battle.
+class HeroObject : public eng::Node {
+public:
+    static HeroObject* create();
+
+    // Builds the body at (x, y), its shadow and the looping run clip prefix1..prefix<count>.
+    void initRunHero(float x, float y, const std::string& atlas, const std::string& picture,
+                     const std::string& prefix, unsigned count, int type, float delay);
+    // Starts an armour shell of `seconds`; a second shell while one runs gets its own sprite and timer.
+    void addShellHero(int seconds);
+    // End of a shell's timer: the shell flag goes off and that shell sprite leaves.
+    void removeShellSprite(eng::Node* node);
+    // Halves the fire interval and reload for `seconds`.
+    void SpeedUpFireRate(int seconds);
+    // End of a speed-up's timer.
+    void NormalFireRate(eng::Node* node);
+
+    std::string typeName() const override { return "HeroObject"; }
+    void dumpFields(nlohmann::json& out) const override;
+
+    bool isShellActive = false;
+    int shellDuration = 20;
+    int heroType = 0;
+    int life = 30;
+    int maxLife = 30;
+    int magazineSize = 6;
+    int bulletsLeft = 6;
+    int fireInterval = 12;
+    int reloadTime = 30;
+    int reloadCountdown = 0;
+    float fireRateFactor = 1.0f;
+    int speedUpDuration = 20;
+    eng::Sprite* bodySprite = nullptr;
+    eng::Sprite* shadowSprite = nullptr;
+};

@@ -1,0 +1,258 @@
+#include "actions/CallFunc.h"
+#include "actions/ProgressTo.h"
+#include "actions/Sequence.h"
+#include "assets/audio/AudioEngine.h"
+#include "base/Clock.h"
+#include "battle/BattleScene.h"
+#include "battle/GameRandom.h"
+#include "director/Director.h"
+#include "shell/AdmobHelper.h"
+#include "state/DateSave.h"
+
+#include <new>
+
+HeroObject* myHero = nullptr;
+
+eng::Scene* BattleScene::createBattleScene() {
+    auto* scene = eng::Scene::create();
+    if (auto* layer = BattleScene::create()) scene->addChild(layer);
+    return scene;
+}
+
+BattleScene* BattleScene::create() {
+    auto* layer = new (std::nothrow) BattleScene();
+    if (!layer) return nullptr;
+    if (!layer->init()) {
+        delete layer;
+        return nullptr;
+    }
+    layer->autorelease();
+    return layer;
+}
+
+bool BattleScene::init() {
+    if (!eng::Layer::init()) return false;
+    setName("BattleScene");
+
+    DateSave::getData();
+    if (DateSave::playTime % 3 == 0) AdmobHelper::loadAdsGame();
+
+    gameRandom().seed(static_cast<int64_t>(eng::wallClockSeconds()));
+
+    isSpecialSkillReady = false;
+    isSoundOn = true;
+    fallenZombieCount = 0;
+    coinsCollected = 0;
+    starsCollected = 0;
+    coinValue = 1;
+    switch (DateSave::hero_coin_value_state) {
+    case 1:
+        coinValue = 1;
+        break;
+    case 2:
+        coinValue = 2;
+        break;
+    case 3:
+        coinValue = 3;
+        break;
+    default:
+        break;
+    }
+
+    DateSave::getData();
+    visibleSize = eng::Director::getInstance()->getVisibleSize();
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
+
+    // The eleven object lists are members, empty from construction.
+    addBg();
+
+    myHero = HeroObject::create();
+    myHero->initRunHero(W * 0.5f, H * 0.5f, "man1_move.plist", "man1_move.png", "man1_move_", 6, 0, 0.1f);
+    addChild(myHero, 166, "myHero");
+
+    savedWeaponType = weaponType;
+    savedFireInterval = myHero->fireInterval;
+    savedMagazineSize = myHero->magazineSize;
+
+    myHero->maxLife = DateSave::life_TotalRole;
+    myHero->life = DateSave::life_NowRole;
+
+    captainCard = eng::Sprite::create("role_icon_bg.png");
+    eng::Size card = captainCard->getContentSize();
+    captainCard->setPosition(card.width * 0.8f, H - card.height * 0.6f);
+    addChild(captainCard, 166, "captainCard");
+    captainIcon = eng::Sprite::create("role_icon_1.png");
+    captainIcon->setPosition(card.width * 0.5f, card.height * 0.5f);
+    captainCard->addChild(captainIcon, 166, "captainIcon");
+    captainLifeBar = eng::Sprite::create("role_life_bg.png");
+    captainLifeBar->setPosition(card.width * 0.5f, card.height * 0.2f);
+    captainCard->addChild(captainLifeBar, 166, "captainLifeBar");
+
+    switch (DateSave::hero_life_state) {
+    case 1:
+        myHero->maxLife = myHero->life = 5;
+        break;
+    case 2:
+        myHero->maxLife = myHero->life = 6;
+        break;
+    case 3:
+        myHero->maxLife = myHero->life = 8;
+        break;
+    default:
+        break;
+    }
+
+    // maxLife segments fill the bar. A stored maximum below 1 (a damaged save) would make the step
+    // infinite, so such a bar is sized as if the maximum were 1.
+    eng::Size bar = captainLifeBar->getContentSize();
+    float step = bar.width / static_cast<float>(myHero->maxLife >= 1 ? myHero->maxLife : 1);
+    for (size_t i = 0; i < lifeSegments.size(); ++i) {
+        auto* segment = eng::Sprite::create("role_life_icon.png");
+        float segmentWidth = segment->getContentSize().width;
+        segment->setScaleX(segmentWidth > 0 ? step / segmentWidth : 0.0f);
+        segment->setPosition(segmentWidth / 2 + static_cast<float>(i) * step, bar.height / 2);
+        captainLifeBar->addChild(segment, 0, "lifeSegments[" + std::to_string(i) + "]");
+        lifeSegments[i] = segment;
+    }
+
+    squadButton = eng::Button::create("squad_1.png", "", "");
+    squadButton->setPosition(W - 100, 200);
+    squadButton->addTouchEventListener([this](eng::Ref* sender, eng::Button::TouchEventType type) {
+        btnChangeSquadeCallback(sender, type);
+    });
+    addChild(squadButton, 306, "squadButton");
+
+    switch (DateSave::hero_speed_state) {
+    case 1:
+        heroSpeed = 5;
+        break;
+    case 2:
+        heroSpeed = 6;
+        break;
+    case 3:
+        heroSpeed = 8;
+        break;
+    default:
+        break;
+    }
+
+    lifeRefresh();
+    heroBaseSpeed = heroSpeed;
+    addTouchListener();
+
+    toolIcon = eng::Sprite::create("tool_1.png");
+    toolTimer = eng::ProgressTimer::create(eng::Sprite::create("tool_timer_front.png"));
+    toolTimer->setPosition(500, 500);
+    toolTimer->setVisible(false);
+    toolTimer->setType(eng::ProgressTimer::Type::RADIAL);
+    addChild(toolTimer, 307, "toolTimer");
+    toolTimer->setPercentage(100);
+    eng::Size icon = toolIcon->getContentSize();
+    toolIcon->setPosition(icon.width * 0.5f, icon.height * 0.5f);
+    toolTimer->addChild(toolIcon, -1, "toolIcon");
+    toolTimer->setScale(0.6f);
+
+    specialSkillIcon = eng::Sprite::create("btn_special_1.png");
+    specialSkillTimer = eng::ProgressTimer::create(eng::Sprite::create("btn_special_front.png"));
+    specialSkillTimer->setPosition(W - 100, 100);
+    specialSkillTimer->setVisible(true);
+    specialSkillTimer->setType(eng::ProgressTimer::Type::RADIAL);
+    addChild(specialSkillTimer, 307, "specialSkillTimer");
+    eng::Size special = specialSkillIcon->getContentSize();
+    specialSkillIcon->setPosition(special.width * 0.5f, special.height * 0.5f);
+    specialSkillTimer->addChild(specialSkillIcon, -1, "specialSkillIcon");
+    specialSkillTimer->setScale(0.6f);
+    specialSkillTimer->setVisible(true);
+    specialSkillTimer->setPercentage(100);
+    specialSkillTimer->runAction(eng::Sequence::create(
+        {eng::ProgressTo::create(5.0f, 0), eng::CallFunc::create([this] { SpecialSkillReady(); })}));
+
+    coinIcon = eng::Sprite::create("coin_icon.png");
+    coinIcon->setPosition(W - 100, H - 50);
+    coinIcon->setScale(2);
+    addChild(coinIcon, 0, "coinIcon");
+
+    const std::string counterFont = "font/font.ttf";
+    const float counterSize = 36;
+    coinCountLabel = eng::Label::createWithTTF(std::to_string(coinsCollected), counterFont, counterSize);
+    coinCountLabel->setAnchorPoint({0, 0.5f});
+    coinCountLabel->setTextColor({253, 180, 5, 255});
+    coinCountLabel->setPosition(W - 70, H - 50);
+    addChild(coinCountLabel, 307, "coinCountLabel");
+    starCountLabel = eng::Label::createWithTTF(std::to_string(starsCollected), counterFont, counterSize);
+    starCountLabel->setAnchorPoint({0, 0.5f});
+    starCountLabel->setTextColor({2, 231, 231, 255});
+    starCountLabel->setPosition(W - 70, H - 100);
+    addChild(starCountLabel, 307, "starCountLabel");
+
+    starIcon = eng::Sprite::create("star_icon.png");
+    starIcon->setPosition(W - 100, H - 100);
+    starIcon->setScale(2);
+    addChild(starIcon, 0, "starIcon");
+
+    pauseButton = eng::Button::create("btn_pasue.png", "", "");
+    pauseButton->setPosition(W * 0.5f, H - pauseButton->getContentSize().height * 0.5f);
+    addChild(pauseButton, 666, "pauseButton");
+    pauseButton->addTouchEventListener(
+        [this](eng::Ref* sender, eng::Button::TouchEventType type) { btnPasueInGameCallback(sender, type); });
+
+    rightBanner = eng::Sprite::create("right_banner.png");
+    rightBanner->setPosition(W - 20, H * 0.5f);
+    addChild(rightBanner, 206, "rightBanner");
+    progressMarker = eng::Sprite::create("head_icon_right.png");
+    progressMarker->setPosition(rightBanner->getContentSize().width * 0.5f, 0);
+    rightBanner->addChild(progressMarker, 1, "progressMarker");
+
+    if (isSoundOn) {
+        auto* audio = eng::AudioEngine::getInstance();
+        audio->setBackgroundMusicVolume(0.5f);
+        audio->playBackgroundMusic("sound/bg1.mp3", true);
+        audio->setBackgroundMusicVolume(0.5f);
+    }
+
+    AddHelicopter();
+    scheduleUpdate();
+    return true;
+}
+
+void BattleScene::addBg() {
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
+    auto* first = BgObject::create();
+    first->initBgObjectFirst(W * 0.5f, H * 0.5f, "bg_1.jpg");
+    addChild(first, 0);
+    auto* second = BgObject::create();
+    second->initBgObjectFirst(W * 0.5f, H * 0.5f + first->bodySprite->getContentSize().height, "bg_1.jpg");
+    addChild(second, 0);
+    bgList.pushBack(first);
+    bgList.pushBack(second);
+}
+
+void BattleScene::AddHelicopter() {
+    auto* helicopter = HelicopterObject::create();
+    helicopter->initHelicopterObjectFirst(300, 0, "", 0, 0);
+    addChild(helicopter, 288);
+    switch (DateSave::tool_state_5) {
+    case 1:
+        helicopter->shotsLeft = 30;
+        break;
+    case 2:
+        helicopter->shotsLeft = 35;
+        break;
+    case 3:
+        helicopter->shotsLeft = 50;
+        break;
+    default:
+        break;
+    }
+    helicopterList.pushBack(helicopter);
+}
+
+void BattleScene::SpecialSkillReady() {
+    isSpecialSkillReady = true;
+}
+
+void BattleScene::playEffect(const char* file) const {
+    if (isSoundOn) eng::AudioEngine::getInstance()->playEffect(file);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "assets/FileUtils.h"
+#include "assets/audio/AudioEngine.h"
+#include "assets/storage/KeyValueStore.h"
+#include "base/Clock.h"
+#include "battle/BattleScene.h"
+#include "director/Director.h"
+#include "director/View.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "state/DateSave.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// A real battle on the headless backend: a fresh save folder, the built resources, a pinned clock, and
+// the battle run as the first screen. Each tick() is one engine tick, which runs one battle frame.
+class BattleRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saveDir = std::filesystem::temp_directory_path() /
+                  ("squadrun_battle_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(saveDir);
+        std::filesystem::create_directories(saveDir);
+        eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
+        DateSave::resetToProcessStart();
+        eng::setWallClockOverride(1700000000);
+        eng::AudioEngine::getInstance()->resetRecord();
+        eng::FileUtils::getInstance()->addSearchPath(SQUADRUN_RES_DIR);
+    }
+
+    void TearDown() override {
+        eng::Director::getInstance()->reset();
+        eng::setWallClockOverride(std::nullopt);
+        std::filesystem::remove_all(saveDir);
+    }
+
+    // Saved levels the run starts from (keys of the save store).
+    void store(const std::map<std::string, int>& values) {
+        for (const auto& [key, value] : values)
+            eng::KeyValueStore::getInstance()->setIntegerForKey(key, value);
+    }
+
+    void start(float deviceWidth = 720, float deviceHeight = 1280) {
+        platform.setFrameSize({deviceWidth, deviceHeight});
+        auto* director = eng::Director::getInstance();
+        director->reset();
+        director->setPlatform(&platform);
+        auto* view =
+            eng::View::createWithRect("battle test", eng::Rect(0, 0, deviceWidth, deviceHeight), 1.0f);
+        director->setView(view);
+        view->setFrameSize(deviceWidth, deviceHeight);
+        view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
+        director->setAnimationInterval(0.025);
+        director->runWithScene(BattleScene::createBattleScene());
+        battle = static_cast<BattleScene*>(director->getRunningScene()->getChildren().at(0));
+        ASSERT_NE(battle, nullptr);
+    }
+
+    void tick(int count = 1, const std::vector<eng::InputEvent>& events = {}) {
+        for (int i = 0; i < count; ++i)
+            eng::Director::getInstance()->tick(i == 0 ? events : noEvents);
+    }
+
+    // Runs ticks until the battle's frame counter reaches `frame`.
+    void runToFrame(int frame) {
+        while (battle->frameCounter < frame)
+            tick();
+    }
+
+    // The battle part of the state dump as the running program writes it.
+    nlohmann::json dump() const {
+        nlohmann::json out;
+        battle->dumpBattle(out);
+        return out;
+    }
+
+    // A touch event at design point (x, y) on the current device.
+    eng::InputEvent touchEvent(eng::InputEvent::Kind kind, float x, float y, int64_t finger = 1) const {
+        eng::View* view = eng::Director::getInstance()->getView();
+        float scale = view->getScale();
+        float frameHeight = view->getFrameSize().height;
+        eng::InputEvent event;
+        event.kind = kind;
+        event.touches.push_back({finger, x * scale, frameHeight - y * scale});
+        return event;
+    }
+
+    std::filesystem::path saveDir;
+    eng::HeadlessPlatform platform;
+    BattleScene* battle = nullptr;
+    const std::vector<eng::InputEvent> noEvents;
+};
