@@ -28,6 +28,8 @@ void ProgressTimer::setPercentage(float percentage) {
 }
 
 void ProgressTimer::draw(DrawList& list, const AffineTransform& toWorld, const RenderState& state) {
+    // The sprite may have been given another picture since; the timer's box follows it.
+    if (sprite_ && sprite_->getContentSize() != getContentSize()) setContentSize(sprite_->getContentSize());
     if (!sprite_ || percentage_ <= 0) return;
     Vec2 pos[4], uv[4];
     if (!sprite_->pictureQuad(pos, uv)) return;

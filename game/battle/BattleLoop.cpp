@@ -126,6 +126,7 @@ void BattleScene::moveSquadBullets() {
     for (size_t i = 0; i < bulletList.size(); ++i) {
         BulletObject* bullet = bulletList.at(i);
         eng::Sprite* sprite = bullet->bulletSprite;
+        hitSquadBullet(bullet);
         sprite->setPosition(sprite->getPositionX() + bullet->velocityX,
                             sprite->getPositionY() + bullet->velocityY);
         float x = sprite->getPositionX();
@@ -141,6 +142,7 @@ void BattleScene::runSurvivors() {
     const float F = static_cast<float>(frameCounter);
     for (size_t i = 0; i < survivorList.size(); ++i) {
         SurvivorObject* s = survivorList.at(i);
+        joinSurvivor(s);
         if (s->state == 2) {
             walkToward(s->bodySprite, s->targetX, s->targetY, 8, 8);
             if (s->bodySprite->getPositionY() > H + 500) s->isRemovable = true;

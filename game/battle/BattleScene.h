@@ -2,10 +2,12 @@
 
 #include "actors/BgObject.h"
 #include "actors/BulletObject.h"
+#include "actors/Coin.h"
 #include "actors/EffectObject.h"
 #include "actors/HelicopterObject.h"
 #include "actors/HeroObject.h"
 #include "actors/SurvivorObject.h"
+#include "actors/ToolObject.h"
 #include "base/Ref.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
@@ -69,6 +71,62 @@ public:
     // Writes every plain field, the captain and the object lists into `out` (the state dump's "battle").
     void dumpBattle(nlohmann::json& out) const;
     std::string typeName() const override { return "BattleScene"; }
+
+    // Collisions and damage (BattleCollision.cpp). Every overlap of the battle goes through
+    // isRectCollision; the hit passes are called from the frame loop's list passes.
+
+    // True unless one rectangle lies wholly beside, above or below the other. Each rectangle's origin
+    // is taken as its centre and its size as full sizes; edges that only touch overlap.
+    static bool isRectCollision(const eng::Rect& a, const eng::Rect& b);
+    // A squad bullet, before it moves: the first living zombie it overlaps, then every standing box.
+    void hitSquadBullet(BulletObject* bullet);
+    // A zombie projectile, after it moves: the captain while his life is at least 1, and only if he was
+    // not hit, the first running squad member with life.
+    void hitEnemyBullet(BulletObject* projectile);
+    // A waiting survivor touching the captain joins the squad (up to 8) or runs off the top.
+    void joinSurvivor(SurvivorObject* survivor);
+    // A coin or star touching the captain is collected and credited.
+    void collectCoin(Coin* coin);
+    // A pickup touching the captain is flagged collected; true when it was, so that its effect follows.
+    bool collectTool(ToolObject* tool);
+
+    // Hit effects and score labels (BattleEffects.cpp).
+
+    // Plays the clip prefix1..prefix<frameCount> at screen point (x, y); the effect drifts with the field
+    // and is removed by the frame loop once the clip has finished.
+    void setHitAnimation(float x, float y, const std::string& atlas, const std::string& picture,
+                         const std::string& prefix, int frameCount, bool loop, bool flipX, float scale,
+                         float delay);
+    // End of an effect's clip: marks it finished for the frame loop.
+    void removeEffectObjectSprite(eng::Node* node, EffectObject* effect);
+    // A coin and a star at world point (x, y), 20 px to each side; nothing unless flag is 1.
+    void addCoinObject(float x, float y, int flag);
+    // The pickup's sound, floating icon and "+value" text, and the run's coin or star count.
+    void addCoinAndStarLabel(float x, float y, int kind);
+    // End of the icon's flight.
+    void coinAddToLabel(eng::Node* icon);
+
+    // Pause and end of run (BattlePauseEnd.cpp). The handlers act only on a release inside the button.
+    virtual void btnRetryInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnUpgradeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnResumeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnQuitInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    virtual void btnPasueInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
+    // Lays the pause panel over the battle at z 666 and wires RESUME and QUIT.
+    void AddPasueUi();
+    // Ends the run: stops the frame loop and lays the results panel, with the six totals, over the battle.
+    void AddEndUi();
+    // The desktop back key: the pause button while the run goes on, RESUME on the pause panel, nothing
+    // once the run has ended or is being left.
+    void pressBackKey();
+    // The overlay's mode and totals, for the state dump ("endUi").
+    void dumpPauseEnd(nlohmann::json& out) const;
+
+    // The run ended (results panel shown); AddEndUi runs once per battle.
+    bool isRunEnded = false;
+    // RETRY, UPGRADE or QUIT has credited the run and asked for the next screen; later presses (a
+    // second finger on the same button) must not credit it again.
+    bool isLeavingRun = false;
 
     eng::Size visibleSize{0, 0};
     eng::Button* pauseButton = nullptr;

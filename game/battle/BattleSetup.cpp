@@ -191,10 +191,11 @@ bool BattleScene::init() {
     starIcon->setScale(2);
     addChild(starIcon, 0, "starIcon");
 
-    // The pause button is wired to its handler by the pause and end-of-run screens.
     pauseButton = eng::Button::create("btn_pasue.png", "", "");
     pauseButton->setPosition(W * 0.5f, H - pauseButton->getContentSize().height * 0.5f);
     addChild(pauseButton, 666, "pauseButton");
+    pauseButton->addTouchEventListener(
+        [this](eng::Ref* sender, eng::Button::TouchEventType type) { btnPasueInGameCallback(sender, type); });
 
     rightBanner = eng::Sprite::create("right_banner.png");
     rightBanner->setPosition(W - 20, H * 0.5f);

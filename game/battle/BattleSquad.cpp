@@ -67,7 +67,8 @@ void BattleScene::btnChangeSquadeCallback(eng::Ref*, eng::Button::TouchEventType
 void BattleScene::lifeRefresh() {
     const int life = myHero->life;
     if (life == 0) {
-        // The run ends here; the results overlay is opened by the end-of-run handling.
+        // The run ends first, then the bar empties.
+        AddEndUi();
         for (eng::Sprite* segment : lifeSegments)
             segment->setVisible(false);
         return;

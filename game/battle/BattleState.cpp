@@ -48,6 +48,7 @@ nlohmann::json nodeEntries(const eng::RefVector<eng::Node>& list) {
 void BattleScene::dumpBattle(nlohmann::json& out) const {
     out["visibleSize"] = {visibleSize.width, visibleSize.height};
     out["isPaused"] = isPaused;
+    dumpPauseEnd(out);
     out["speedBoostCountdown"] = speedBoostCountdown;
     out["shellToolDuration"] = shellToolDuration;
     out["speedUpToolDuration"] = speedUpToolDuration;

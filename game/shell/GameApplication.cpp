@@ -5,6 +5,7 @@
 #include "director/Director.h"
 #include "director/View.h"
 #include "menus/FirstPage.h"
+#include "shell/BackKey.h"
 #include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
@@ -24,6 +25,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     director->setAnimationInterval(0.025);
     // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
+    installBackKeyListener();
     director->runWithScene(FirstPage::createFirstPageScene());
     return true;
 }

@@ -122,6 +122,8 @@ TEST_F(NodeTest, RemovalDuringIterationKeepsNodesAliveUntilTheTickEnds) {
     EXPECT_EQ(visited.size(), 4u);
     EXPECT_EQ(layer->getChildrenCount(), 2u);
     EXPECT_EQ(std::count(std::begin(freed), std::end(freed), true), 2);
+    director()->reset(); // frees the rest while `freed` is still in scope
+    EXPECT_EQ(std::count(std::begin(freed), std::end(freed), true), 4);
 }
 
 TEST_F(NodeTest, RemovingANodeStopsActionsAndUpdatesOfItsSubtree) {

@@ -1,0 +1,51 @@
+#include "shell/BackKey.h"
+
+#include "battle/BattleScene.h"
+#include "director/Director.h"
+#include "input/EventDispatcher.h"
+#include "input/EventListenerKeyboard.h"
+#include "menus/FirstPage.h"
+#include "menus/UpgradePage.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// The running screen's layer (each screen holds its layer as its first child), or null.
+eng::Node* runningLayer() {
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene || scene->getChildren().empty()) return nullptr;
+    return scene->getChildren().at(0);
+}
+
+} // namespace
+
+void installBackKeyListener() {
+    // Kept so that a second call can tell whether the dispatcher still holds it (a director reset
+    // drops every listener).
+    static eng::RefPtr<eng::EventListenerKeyboard> installed;
+    if (installed && installed->isRegistered()) return;
+    auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+    auto* listener = eng::EventListenerKeyboard::create();
+    listener->onKeyReleased = [](eng::KeyCode key, eng::Event*) {
+        if (key == eng::KeyCode::BACK) pressBackKey();
+    };
+    // A fixed priority: the listener outlives every screen, and the key goes to whichever one runs.
+    dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    installed = listener;
+}
+
+void pressBackKey() {
+    auto* director = eng::Director::getInstance();
+    // The outgoing screen is only a picture during the wipe, and the incoming one is not yet in hand.
+    if (director->isInTransition()) return;
+    eng::Node* layer = runningLayer();
+    if (auto* battle = dynamic_cast<BattleScene*>(layer)) {
+        battle->pressBackKey();
+    } else if (auto* shop = dynamic_cast<UpgradePage*>(layer)) {
+        shop->btnBackToMenuCallback(nullptr, eng::Button::TouchEventType::ENDED, nullptr);
+    } else if (auto* menu = dynamic_cast<FirstPage*>(layer)) {
+        // Only the achievements page answers; the menu itself has no way back.
+        if (menu->achievementPage)
+            menu->btnAchievemenCallback(nullptr, eng::Button::TouchEventType::ENDED, nullptr);
+    }
+}
