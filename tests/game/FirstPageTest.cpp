@@ -63,14 +63,15 @@ TEST_F(Menu, ScreenChangesStopTheMusicAndWipeToTheNextScreen) {
     struct Case {
         const char* title;
         const char* next;
+        bool nextPlaysMusic; // the battle starts its own track as it is built
     };
-    for (const Case& c : {Case{"PLAY", "BattleScene"}, Case{"UPGRADE", "UpgradePage"}}) {
+    for (const Case& c : {Case{"PLAY", "BattleScene", true}, Case{"UPGRADE", "UpgradePage", false}}) {
         SCOPED_TRACE(c.title);
         dropScreens();
         launch();
         eng::AudioEngine::getInstance()->playBackgroundMusic("sound/bg1.mp3", true);
         tapNode(button(c.title));
-        EXPECT_FALSE(eng::AudioEngine::getInstance()->isBackgroundMusicPlaying());
+        EXPECT_EQ(eng::AudioEngine::getInstance()->isBackgroundMusicPlaying(), c.nextPlaysMusic);
         EXPECT_TRUE(eng::Director::getInstance()->isInTransition());
         EXPECT_EQ(screenName(), c.next);
         finishTransition();

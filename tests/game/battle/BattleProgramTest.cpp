@@ -44,7 +44,12 @@ nlohmann::json readJson(const fs::path& file) {
 
 class BattleProgram : public ::testing::TestWithParam<Device> {
 protected:
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // The program's backend is gone once runMain returns.
+        eng::Director::getInstance()->reset();
+        eng::Director::getInstance()->setPlatform(nullptr);
+        fs::remove_all(dir);
+    }
     fs::path dir;
 };
 
@@ -74,6 +79,9 @@ TEST_P(BattleProgram, DragScriptRun) {
                                      "--save-dir", (dir / "save").string(),
                                      "--clock",    "1700000000",
                                      "--input",    (dir / "drag.txt").string()};
+    // Earlier tests may have left the Director pointing at a backend they have destroyed.
+    eng::Director::getInstance()->reset();
+    eng::Director::getInstance()->setPlatform(nullptr);
     app::setStateDumpHook([](nlohmann::json& out) { GameApplication::dumpState(out); });
     std::vector<const char*> argv;
     for (const auto& a : args)
