@@ -7,6 +7,16 @@ namespace {
 
 using menutest::GameFixture;
 
+// The sound device's side of the requests, in order: "play", "stop".
+class MusicLog : public eng::AudioDevice {
+public:
+    void playEffect(const std::string&) override {}
+    void playMusic(const std::string&, bool) override { calls.push_back("play"); }
+    void stopMusic() override { calls.push_back("stop"); }
+    void setMusicVolume(float) override {}
+    std::vector<std::string> calls;
+};
+
 class Menu : public GameFixture {
 protected:
     FirstPage* menu() { return dynamic_cast<FirstPage*>(screenLayer()); }
@@ -68,14 +78,20 @@ TEST_F(Menu, ScreenChangesStopTheMusicAndWipeToTheNextScreen) {
         SCOPED_TRACE(c.title);
         dropScreens();
         launch();
+        MusicLog music;
+        eng::AudioEngine::getInstance()->setDevice(&music);
         eng::AudioEngine::getInstance()->playBackgroundMusic("sound/bg1.mp3", true);
+        const size_t before = music.calls.size();
         tapNode(button(c.title));
-        EXPECT_FALSE(eng::AudioEngine::getInstance()->isBackgroundMusicPlaying());
+        // Stopped by the menu before the next screen is built (the battle then starts its own track).
+        ASSERT_GT(music.calls.size(), before);
+        EXPECT_EQ(music.calls[before], "stop");
         EXPECT_TRUE(eng::Director::getInstance()->isInTransition());
         EXPECT_EQ(screenName(), c.next);
         finishTransition();
         EXPECT_FALSE(eng::Director::getInstance()->isInTransition());
         EXPECT_EQ(screenName(), c.next);
+        eng::AudioEngine::getInstance()->setDevice(nullptr);
     }
 }
 
