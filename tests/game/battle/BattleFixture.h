@@ -37,6 +37,7 @@ protected:
 
     void TearDown() override {
         eng::Director::getInstance()->reset();
+        eng::Director::getInstance()->setPlatform(nullptr); // the backend dies with the fixture
         eng::setWallClockOverride(std::nullopt);
         std::filesystem::remove_all(saveDir);
     }
