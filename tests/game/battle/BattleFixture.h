@@ -96,5 +96,5 @@ protected:
     std::filesystem::path saveDir;
     eng::HeadlessPlatform platform;
     BattleScene* battle = nullptr;
-    const std::vector<eng::InputEvent> noEvents;
+    const std::vector<eng::InputEvent> noEvents{};
 };
