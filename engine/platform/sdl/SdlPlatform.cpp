@@ -159,28 +159,14 @@ bool SdlPlatform::open() {
         log("SDL: the device size %d x %d is not usable", options.width, options.height);
         return false;
     }
-    if (options.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    videoInit = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!videoInit && !options.headless) {
-        log("SDL: cannot start video: %s", SDL_GetError());
-        return false;
-    }
-
     if (options.headless) {
+        // SDL's software renderer straight on a surface: the same rasteriser the offscreen video driver's
+        // window would use, without starting a video driver at all (that driver loads EGL and a GL stack
+        // at start-up, most of a headless run's launch time, for pixels it never draws).
         software = true;
-        if (videoInit)
-            window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                      options.width, options.height, SDL_WINDOW_HIDDEN);
-        if (window)
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer) {
-            // The same software rasteriser straight on a surface needs no video driver at all.
-            if (window) SDL_DestroyWindow(window);
-            window = nullptr;
-            surface =
-                SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
-            if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
-        }
+        surface =
+            SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (surface) renderer = SDL_CreateSoftwareRenderer(surface);
         if (!renderer) {
             log("SDL: cannot open the offscreen renderer: %s", SDL_GetError());
             return false;
@@ -189,6 +175,11 @@ bool SdlPlatform::open() {
         return true;
     }
 
+    videoInit = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!videoInit) {
+        log("SDL: cannot start video: %s", SDL_GetError());
+        return false;
+    }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               options.width, options.height, SDL_WINDOW_RESIZABLE);
     if (!window) {
@@ -208,6 +199,9 @@ bool SdlPlatform::open() {
     }
     if (!renderer) {
         software = true;
+        // The software renderer draws into the window's surface; without this SDL would present that
+        // surface through a GL texture on X11, loading a whole GL stack to copy pixels.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = tryRenderer(SDL_RENDERER_SOFTWARE);
     }
     if (!renderer) {

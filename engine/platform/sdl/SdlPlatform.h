@@ -12,7 +12,8 @@
 
 namespace eng {
 
-// How the SDL backend opens. Headless: SDL's offscreen video driver, the software renderer and no sound.
+// How the SDL backend opens. Headless: no window or video driver, SDL's software renderer on an offscreen
+// surface, and no sound.
 struct SdlOptions {
     bool headless = false;
     int width = 640; // device pixels
@@ -77,7 +78,7 @@ private:
     bool videoInit = false;
     bool software = false;
     SDL_Window* window = nullptr;
-    SDL_Surface* surface = nullptr; // the headless fallback target when no offscreen window opens
+    SDL_Surface* surface = nullptr; // the headless target
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<AudioDevice> audioDevice;
     SdlInput input;

@@ -37,6 +37,7 @@ protected:
 
     void TearDown() override {
         eng::Director::getInstance()->reset();
+        eng::Director::getInstance()->setPlatform(nullptr); // the backend dies with the fixture
         eng::setWallClockOverride(std::nullopt);
         std::filesystem::remove_all(saveDir);
     }
@@ -95,5 +96,5 @@ protected:
     std::filesystem::path saveDir;
     eng::HeadlessPlatform platform;
     BattleScene* battle = nullptr;
-    const std::vector<eng::InputEvent> noEvents;
+    const std::vector<eng::InputEvent> noEvents{};
 };
