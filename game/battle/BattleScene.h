@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actors/BgObject.h"
+#include "actors/BoxObject.h"
 #include "actors/BulletObject.h"
 #include "actors/Coin.h"
 #include "actors/EffectObject.h"
@@ -8,6 +9,7 @@
 #include "actors/HeroObject.h"
 #include "actors/SurvivorObject.h"
 #include "actors/ToolObject.h"
+#include "actors/ZombieObject.h"
 #include "base/Ref.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
@@ -131,17 +133,15 @@ public:
     eng::Size visibleSize{0, 0};
     eng::Button* pauseButton = nullptr;
     eng::RefVector<BgObject> bgList;
-    // Zombies, boxes, coins and pickups arrive with their actor classes; until then these lists hold
-    // plain nodes and stay empty.
-    eng::RefVector<eng::Node> zombieList;
+    eng::RefVector<ZombieObject> zombieList;
     eng::RefVector<SurvivorObject> squadList;
     eng::RefVector<SurvivorObject> survivorList;
     eng::RefVector<BulletObject> bulletList;
     eng::RefVector<BulletObject> enemyBulletList;
     eng::RefVector<EffectObject> effectList;
-    eng::RefVector<eng::Node> boxList;
-    eng::RefVector<eng::Node> coinList;
-    eng::RefVector<eng::Node> toolList;
+    eng::RefVector<BoxObject> boxList;
+    eng::RefVector<Coin> coinList;
+    eng::RefVector<ToolObject> toolList;
     eng::RefVector<HelicopterObject> helicopterList;
     bool isPaused = false;
     int speedBoostCountdown = 0;
@@ -199,6 +199,7 @@ private:
     void runSquad();
     void scrollEffects();
     void scrollBackground();
+    void scrollBoxes();
 };
 
 // The captain of the current battle (non-owning; the battle layer owns him as a child). Null until the

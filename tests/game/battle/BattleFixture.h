@@ -96,5 +96,5 @@ protected:
     std::filesystem::path saveDir;
     eng::HeadlessPlatform platform;
     BattleScene* battle = nullptr;
-    const std::vector<eng::InputEvent> noEvents{};
+    std::vector<eng::InputEvent> noEvents; // not const: clang 14 rejects a defaulted const member here
 };
