@@ -108,6 +108,20 @@ public:
     // End of the icon's flight.
     void coinAddToLabel(eng::Node* icon);
 
+    // Pickups and power-ups (BattlePickups.cpp).
+
+    // The pickup step for one pickup: when it touches the captain it is flagged collected, then its
+    // effect follows. True when it was collected.
+    bool pickUpTool(ToolObject* tool);
+    // The effect of a collected pickup of `kind`: weapons 1..6, tool crates 7..11; any other kind
+    // does nothing.
+    void applyToolEffect(int kind);
+    // End of every tool-ring run: ends whatever weapon or speed-up activeToolKind names now.
+    void EndSkill2();
+    // The tool's flash at the screen centre (z 366): a fade over `seconds`, blinking 30 times over
+    // the same time when `blink`; removed from the layer when the fade ends.
+    void addToolEffect(const std::string& picture, float seconds, bool blink);
+
     // Pause and end of run (BattlePauseEnd.cpp). The handlers act only on a release inside the button.
     virtual void btnRetryInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
     virtual void btnUpgradeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
