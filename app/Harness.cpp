@@ -19,10 +19,9 @@
 
 #include <unistd.h>
 
-#include <cstring>
-
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>

@@ -31,14 +31,14 @@ class Harness(unittest.TestCase):
             f.write(text)
         return self.path(name)
 
-    def run_program(self, *args, res=True, save=True):
+    def run_program(self, *args, res=True, save=True, env=None):
         cmd = [PROGRAM]
         if res:
             cmd += ["--res", RES]
         if save:
             cmd += ["--save-dir", self.save]
         cmd += list(args)
-        return subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+        return subprocess.run(cmd, capture_output=True, text=True, timeout=120, env=env)
 
     def load(self, name):
         with open(self.path(name)) as f:
@@ -121,6 +121,13 @@ class Harness(unittest.TestCase):
         r = self.run_program("--headless", "--frames", "1", "--save-dir", nested, save=False)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(os.path.isdir(nested))
+
+    def test_the_per_user_data_folder_is_the_default_save_folder(self):
+        env = {k: v for k, v in os.environ.items() if k != "XDG_DATA_HOME"}
+        env["HOME"] = self.path("home")
+        r = self.run_program("--headless", "--frames", "1", save=False, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isdir(self.path("home/.local/share/squadrun")))
 
     def test_frames_n_exits_0_and_the_dumps_say_frame_n(self):
         for device, visible in [("640x960", [640, 960]), ("720x1280", [640, 1138]), ("1080x1920", [640, 1138])]:

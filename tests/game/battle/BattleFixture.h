@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // A real battle on the headless backend: a fresh save folder, the built resources, a pinned clock, and
@@ -37,8 +39,10 @@ protected:
 
     void TearDown() override {
         eng::Director::getInstance()->reset();
+        eng::Director::getInstance()->setPlatform(nullptr); // the backend dies with the fixture
         eng::setWallClockOverride(std::nullopt);
-        std::filesystem::remove_all(saveDir);
+        std::error_code ignored;
+        std::filesystem::remove_all(saveDir, ignored);
     }
 
     // Saved levels the run starts from (keys of the save store).
@@ -95,5 +99,5 @@ protected:
     std::filesystem::path saveDir;
     eng::HeadlessPlatform platform;
     BattleScene* battle = nullptr;
-    const std::vector<eng::InputEvent> noEvents;
+    std::vector<eng::InputEvent> noEvents; // not const: clang 14 rejects a defaulted const member here
 };
