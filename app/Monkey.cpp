@@ -148,7 +148,26 @@ std::string shellQuote(const std::string& text) {
 } // namespace
 
 Monkey::Monkey(uint64_t s, const Options& opts, std::string dir)
-    : state(s ^ 0x9E3779B97F4A7C15ull), seed(s), options(opts), saveDir(std::move(dir)) {}
+    : state(s ^ 0x9E3779B97F4A7C15ull), seed(s), options(opts), saveDir(std::move(dir)),
+      replay(std::tmpfile()) {}
+
+Monkey::~Monkey() {
+    if (replay) std::fclose(replay);
+}
+
+std::string Monkey::replayScript() const {
+    std::string text;
+    if (!replay) return text;
+    std::fflush(replay);
+    const long end = std::ftell(replay);
+    if (end <= 0) return text;
+    text.resize(static_cast<std::size_t>(end));
+    std::rewind(replay);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), replay);
+    text.resize(got);
+    std::fseek(replay, 0, SEEK_END);
+    return text;
+}
 
 // splitmix64: a fixed, portable sequence for every seed (the standard distributions are not).
 uint64_t Monkey::next() {
@@ -170,6 +189,7 @@ void Monkey::start() {
     auto* store = eng::KeyValueStore::getInstance();
     hadStartingSave = readAll(store->filePath(), startingSave) && fs::is_regular_file(store->filePath());
     DateSave::dumpState(lastSave);
+    startSave = lastSave;
     struct stat st {};
     if (::stat(store->filePath().c_str(), &st) == 0)
         startStamp = {true, st.st_dev, st.st_ino,
@@ -221,36 +241,38 @@ void Monkey::eventsForTick(int64_t tick, float scale, float frameHeight, std::ve
     // Played through a script player, so the conversion to device pixels and the grouping of touches
     // into events are exactly those of the replay.
     InputScript script;
+    std::string lines;
     for (ScriptCommand& c : tickCommands) {
         c.tick = tick;
         script.commands.push_back(c);
-        replay += std::to_string(tick);
+        lines += std::to_string(tick);
         switch (c.kind) {
         case Kind::Down:
         case Kind::Move:
         case Kind::Up:
         case Kind::Cancel: {
             static const char* const names[] = {"down", "move", "up", "cancel"};
-            replay += ' ';
-            replay += names[static_cast<int>(c.kind)];
-            replay += ' ' + std::to_string(c.finger) + ' ' + std::to_string(static_cast<int64_t>(c.x)) + ' ' +
-                      std::to_string(static_cast<int64_t>(c.y));
+            lines += ' ';
+            lines += names[static_cast<int>(c.kind)];
+            lines += ' ' + std::to_string(c.finger) + ' ' + std::to_string(static_cast<int64_t>(c.x)) + ' ' +
+                     std::to_string(static_cast<int64_t>(c.y));
             break;
         }
         case Kind::KeyBack:
-            replay += " key back";
+            lines += " key back";
             break;
         case Kind::Background:
-            replay += " background";
+            lines += " background";
             break;
         case Kind::Foreground:
-            replay += " foreground";
+            lines += " foreground";
             break;
         default:
             break;
         }
-        replay += '\n';
+        lines += '\n';
     }
+    if (replay) std::fwrite(lines.data(), 1, lines.size(), replay);
     ScriptPlayer(std::move(script)).eventsForTick(tick, scale, frameHeight, out);
 }
 
@@ -506,11 +528,18 @@ bool Monkey::checkSaveFile(int64_t tick, const nlohmann::json& save) {
     const bool fileChanged = !(stamp == lastStamp);
     if (fileChanged) ++saves;
     lastStamp = stamp;
-    // Nothing written yet (the file is the one the run began with), or a write that failed and was
-    // reported: memory is ahead of the disk by design.
-    if (stamp == startStamp || store->lastWriteFailed()) return true;
+    // A write that failed was reported, and memory is ahead of the disk by design until one works.
+    if (store->lastWriteFailed()) return true;
     if (!fileChanged && save == lastSave) return true;
-    if (!stamp.exists) return fail(tick, "the save file " + path + " vanished");
+    // Until the run writes the file, only the fields that changed are held to it: the file the run
+    // began with may hold entries that read as defaults (another kind, beyond 32 bits).
+    const bool written = !(stamp == startStamp);
+    std::vector<std::string> keys;
+    for (auto it = save.begin(); it != save.end(); ++it)
+        if (written || it.value() != startSave.value(it.key(), nlohmann::json())) keys.push_back(it.key());
+    if (keys.empty()) return true;
+    if (!stamp.exists)
+        return fail(tick, "\"" + keys.front() + "\" changed in memory, but no save file exists at " + path);
 
     std::string bytes;
     if (!readAll(path, bytes)) return fail(tick, "the save file " + path + " cannot be read");
@@ -522,17 +551,17 @@ bool Monkey::checkSaveFile(int64_t tick, const nlohmann::json& save) {
     for (const eng::PrefsElement& e : entries)
         if (const std::string* name = e.attribute("name")) byName[*name] = &e; // the last one wins
 
-    for (auto it = save.begin(); it != save.end(); ++it) {
-        const std::string& key = it.key();
+    for (const std::string& key : keys) {
+        const nlohmann::json& field = save[key];
         auto found = byName.find(key);
         if (found == byName.end()) return fail(tick, "the save file lacks \"" + key + "\"");
         const eng::PrefsElement& e = *found->second;
         const std::string* value = e.attribute("value");
         const std::string shown = value ? *value : std::string("(none)");
         // rateGameState is written as a boolean and read back as an integer.
-        const bool asBoolean = it.value().is_boolean() || key == "rateGameState";
+        const bool asBoolean = field.is_boolean() || key == "rateGameState";
         if (asBoolean) {
-            const bool memory = it.value().is_boolean() ? it.value().get<bool>() : it.value().get<int>() != 0;
+            const bool memory = field.is_boolean() ? field.get<bool>() : field.get<int>() != 0;
             const bool disk = e.tag == "boolean" && value && strcasecmp(value->c_str(), "true") == 0;
             if (e.tag != "boolean" || memory != disk)
                 return fail(tick, "the save file holds " + e.tag + " " + key + " = " + shown + ", memory " +
@@ -540,7 +569,7 @@ bool Monkey::checkSaveFile(int64_t tick, const nlohmann::json& save) {
             continue;
         }
         long long disk = 0;
-        const long long memory = it.value().get<long long>();
+        const long long memory = field.get<long long>();
         if (e.tag != "int" || !value || !parseStoredInt(*value, disk) || disk != memory)
             return fail(tick, "the save file holds " + e.tag + " " + key + " = " + shown + ", memory " +
                                   std::to_string(memory));
@@ -666,7 +695,7 @@ int Monkey::finish(int64_t ticksRun) {
     if (hadStartingSave) text << " && cp " << shellQuote(savePath) << " DIR/squadrun.xml";
     text << " && " << replayCommandLine(failTick) << " --save-dir DIR --input " << shellQuote(scriptPath)
          << "\n";
-    text << replay;
+    text << replayScript();
     text << failTick << " dump-state " << base << "-state.json\n";
     text << failTick << " dump-scene " << base << "-scene.json\n";
     bool written = false;

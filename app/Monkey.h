@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -26,6 +27,9 @@ public:
     static constexpr int64_t kRssInterval = 1000; // ticks between resident-memory samples
 
     Monkey(uint64_t seed, const Options& options, std::string saveDir);
+    ~Monkey();
+    Monkey(const Monkey&) = delete;
+    Monkey& operator=(const Monkey&) = delete;
 
     /// Takes the first snapshot of the saved progress and of the save file; call once after launch.
     void start();
@@ -40,7 +44,7 @@ public:
     int64_t failedTick() const { return failTick; }
     uint64_t eventCount() const { return events; }
     /// Every command played so far, as an input script the harness reads back with --input.
-    const std::string& replayScript() const { return replay; }
+    std::string replayScript() const;
     /// One line of what the run reached (screens, purchases, panels, memory).
     std::string summary(int64_t ticksRun) const;
 
@@ -96,12 +100,15 @@ private:
     int64_t nextFinger = 1;
     int64_t foregroundAt = 0; // while in the background: the tick that brings the app back
     uint64_t events = 0;
-    std::string replay;
+    // The commands played, kept in an unnamed temporary file rather than in memory, so that the
+    // resident-memory curve of a long run is the game's own.
+    std::FILE* replay = nullptr;
     std::string startingSave; // the save file the run began with, for the replay
     bool hadStartingSave = false;
 
     // Invariants.
     nlohmann::json lastSave;
+    nlohmann::json startSave;
     bool started = false;
     std::string failureText;
     int64_t failTick = 0;
