@@ -15,6 +15,7 @@
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -47,7 +48,8 @@ protected:
     void SetUp() override {
         saveDir =
             fs::temp_directory_path() /
-            ("squadrun-menus-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("squadrun-menus-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         fs::remove_all(saveDir);
         fs::create_directories(saveDir);
         dropScreens();
