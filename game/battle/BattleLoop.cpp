@@ -123,6 +123,7 @@ void BattleScene::flyHelicopters() {
 void BattleScene::moveSquadBullets() {
     const float W = visibleSize.width;
     const float H = visibleSize.height;
+    beginSquadBulletHits();
     for (size_t i = 0; i < bulletList.size(); ++i) {
         BulletObject* bullet = bulletList.at(i);
         eng::Sprite* sprite = bullet->bulletSprite;
@@ -135,6 +136,7 @@ void BattleScene::moveSquadBullets() {
         // The bullet that follows a removed one moves into index i and waits for the next frame.
         if (bullet->isSpent) removeFromBattle(bulletList, bullet);
     }
+    endSquadBulletHits();
 }
 
 void BattleScene::runSurvivors() {
