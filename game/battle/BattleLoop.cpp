@@ -62,6 +62,7 @@ void BattleScene::update(float) {
     }
 
     scrollBackground();
+    scrollBoxes();
     flyHelicopters();
     moveSquadBullets();
     runSurvivors();
@@ -79,6 +80,16 @@ void BattleScene::scrollBackground() {
         // Only a tile wholly below the screen (plus a 10 px margin) jumps above the other one.
         if (static_cast<double>(tile->bodySprite->getPositionY()) + 0.5 * height < -10)
             tile->worldY += static_cast<float>(2 * height);
+    }
+}
+
+void BattleScene::scrollBoxes() {
+    const float F = static_cast<float>(frameCounter);
+    for (size_t i = 0; i < boxList.size(); ++i) {
+        BoxObject* box = boxList.at(i);
+        box->bodySprite->setPositionY(box->worldY - F);
+        if (box->bodySprite->getPositionY() < -200) box->isRemovable = true;
+        if (box->isRemovable) removeFromBattle(boxList, box);
     }
 }
 

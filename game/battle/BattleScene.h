@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actors/BgObject.h"
+#include "actors/BoxObject.h"
 #include "actors/BulletObject.h"
 #include "actors/Coin.h"
 #include "actors/EffectObject.h"
@@ -8,6 +9,7 @@
 #include "actors/HeroObject.h"
 #include "actors/SurvivorObject.h"
 #include "actors/ToolObject.h"
+#include "actors/ZombieObject.h"
 #include "base/Ref.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
@@ -110,6 +112,20 @@ public:
     // End of the icon's flight.
     void coinAddToLabel(eng::Node* icon);
 
+    // Pickups and power-ups (BattlePickups.cpp).
+
+    // The pickup step for one pickup: when it touches the captain it is flagged collected, then its
+    // effect follows. True when it was collected.
+    bool pickUpTool(ToolObject* tool);
+    // The effect of a collected pickup of `kind`: weapons 1..6, tool crates 7..11; any other kind
+    // does nothing.
+    void applyToolEffect(int kind);
+    // End of every tool-ring run: ends whatever weapon or speed-up activeToolKind names now.
+    void EndSkill2();
+    // The tool's flash at the screen centre (z 366): a fade over `seconds`, blinking 30 times over
+    // the same time when `blink`; removed from the layer when the fade ends.
+    void addToolEffect(const std::string& picture, float seconds, bool blink);
+
     // Pause and end of run (BattlePauseEnd.cpp). The handlers act only on a release inside the button.
     virtual void btnRetryInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
     virtual void btnUpgradeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
@@ -144,17 +160,15 @@ public:
     eng::Size visibleSize{0, 0};
     eng::Button* pauseButton = nullptr;
     eng::RefVector<BgObject> bgList;
-    // Zombies, boxes, coins and pickups arrive with their actor classes; until then these lists hold
-    // plain nodes and stay empty.
-    eng::RefVector<eng::Node> zombieList;
+    eng::RefVector<ZombieObject> zombieList;
     eng::RefVector<SurvivorObject> squadList;
     eng::RefVector<SurvivorObject> survivorList;
     eng::RefVector<BulletObject> bulletList;
     eng::RefVector<BulletObject> enemyBulletList;
     eng::RefVector<EffectObject> effectList;
-    eng::RefVector<eng::Node> boxList;
-    eng::RefVector<eng::Node> coinList;
-    eng::RefVector<eng::Node> toolList;
+    eng::RefVector<BoxObject> boxList;
+    eng::RefVector<Coin> coinList;
+    eng::RefVector<ToolObject> toolList;
     eng::RefVector<HelicopterObject> helicopterList;
     bool isPaused = false;
     int speedBoostCountdown = 0;
@@ -212,6 +226,7 @@ private:
     void runSquad();
     void scrollEffects();
     void scrollBackground();
+    void scrollBoxes();
 };
 
 // The captain of the current battle (non-owning; the battle layer owns him as a child). Null until the
