@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // A real battle on the headless backend: a fresh save folder, the built resources, a pinned clock, and
@@ -39,7 +41,8 @@ protected:
         eng::Director::getInstance()->reset();
         eng::Director::getInstance()->setPlatform(nullptr); // the backend dies with the fixture
         eng::setWallClockOverride(std::nullopt);
-        std::filesystem::remove_all(saveDir);
+        std::error_code ignored;
+        std::filesystem::remove_all(saveDir, ignored);
     }
 
     // Saved levels the run starts from (keys of the save store).
