@@ -15,11 +15,11 @@
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace menutest {
@@ -46,10 +46,9 @@ inline void findButtons(eng::Node* root, const std::string& title, std::vector<e
 class GameFixture : public testing::Test {
 protected:
     void SetUp() override {
-        saveDir =
-            fs::temp_directory_path() /
-            ("squadrun-menus-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "-" + std::to_string(::getpid()));
+        saveDir = fs::temp_directory_path() /
+                  ("squadrun-menus-" + std::to_string(::getpid()) + "-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(saveDir);
         fs::create_directories(saveDir);
         dropScreens();

@@ -13,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <string>
-
 #include <unistd.h>
 
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // A real battle on the headless backend: a fresh save folder, the built resources, a pinned clock, and
@@ -41,7 +42,8 @@ protected:
         eng::Director::getInstance()->reset();
         eng::Director::getInstance()->setPlatform(nullptr); // the backend dies with the fixture
         eng::setWallClockOverride(std::nullopt);
-        std::filesystem::remove_all(saveDir);
+        std::error_code ignored;
+        std::filesystem::remove_all(saveDir, ignored);
     }
 
     // Saved levels the run starts from (keys of the save store).

@@ -191,7 +191,7 @@ TEST_F(BattleRun, BoxesScrollAndLeaveBelowTheField) {
         return box;
     };
     BoxObject* low = addBox(100);
-    BoxObject* flagged = addBox(900);
+    eng::RefPtr<BoxObject> flagged = addBox(900); // kept alive to look at after its removal
     flagged->isRemovable = true;
     tick();
     EXPECT_EQ(battle->boxList.size(), 1u);
