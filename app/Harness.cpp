@@ -157,6 +157,9 @@ std::string resolveResDir(const std::string& given, const char* argv0, std::stri
     resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
     std::error_code ec;
     if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
+    // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
+    // itself a second time; an absolute folder resolves the same from anywhere.
+    if (fs::path absolute = fs::absolute(resolved, ec); !ec) resolved = absolute.lexically_normal().string();
     return {};
 }
 

@@ -134,6 +134,7 @@ void BattleScene::flyHelicopters() {
 void BattleScene::moveSquadBullets() {
     const float W = visibleSize.width;
     const float H = visibleSize.height;
+    beginSquadBulletHits();
     for (size_t i = 0; i < bulletList.size(); ++i) {
         BulletObject* bullet = bulletList.at(i);
         eng::Sprite* sprite = bullet->bulletSprite;
@@ -146,6 +147,7 @@ void BattleScene::moveSquadBullets() {
         // The bullet that follows a removed one moves into index i and waits for the next frame.
         if (bullet->isSpent) removeFromBattle(bulletList, bullet);
     }
+    endSquadBulletHits();
 }
 
 void BattleScene::runSurvivors() {

@@ -82,6 +82,10 @@ public:
     static bool isRectCollision(const eng::Rect& a, const eng::Rect& b);
     // A squad bullet, before it moves: the first living zombie it overlaps, then every standing box.
     void hitSquadBullet(BulletObject* bullet);
+    // Around the squad-bullet pass: zombies and boxes neither move nor come or go during it, so their
+    // rectangles are taken once for all bullets instead of once per bullet.
+    void beginSquadBulletHits();
+    void endSquadBulletHits();
     // A zombie projectile, after it moves: the captain while his life is at least 1, and only if he was
     // not hit, the first running squad member with life.
     void hitEnemyBullet(BulletObject* projectile);
@@ -137,6 +141,15 @@ public:
     void pressBackKey();
     // The overlay's mode and totals, for the state dump ("endUi").
     void dumpPauseEnd(nlohmann::json& out) const;
+
+    // A target's rectangle as the overlap test's four edges, in double precision.
+    struct HitEdges {
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    };
+    // The zombies' and boxes' rectangles, in list order, while the squad-bullet pass is open.
+    std::vector<HitEdges> zombieEdges;
+    std::vector<HitEdges> boxEdges;
+    bool isSquadBulletPassOpen = false;
 
     // The run ended (results panel shown); AddEndUi runs once per battle.
     bool isRunEnded = false;
