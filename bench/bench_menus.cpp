@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,7 @@ struct BenchSaveDir {
         eng::KeyValueStore::getInstance()->setDirectory(fs::temp_directory_path().string());
         fs::remove_all(dir);
     }
-    fs::path dir = fs::temp_directory_path() / "squadrun_bench_menus";
+    fs::path dir = fs::temp_directory_path() / ("squadrun_bench_menus_" + std::to_string(::getpid()));
 };
 
 // 31 sets in one batch, written as a single atomic, durable file write (temporary file, fsync, rename,

@@ -136,6 +136,15 @@ class Menus(unittest.TestCase):
                      '<string>tip_strike</string>', '<int name="playTime" value="12" />'):
             self.assertIn(kept, stored)
 
+    def test_a_relative_res_folder_finds_the_pictures(self):
+        parent, name = os.path.split(os.path.abspath(RES))
+        r = subprocess.run([PROGRAM, "--headless", "--frames", "2", "--res", name, "--save-dir", self.save,
+                            "--dump-scene", os.path.join(self.dir, "menu.json")],
+                           capture_output=True, text=True, timeout=120, cwd=parent)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("cannot", r.stderr)
+        self.assertGreater(self.nodes("menu.json")["coinPanel"]["size"][0], 0)
+
     def test_exit_ends_the_program_with_status_0(self):
         s = self.script().state("before.json").tap(self.at("menu", "EXIT"))
         r = subprocess.run([PROGRAM, "--headless", "--frames", "100000", "--res", RES, "--save-dir", self.save,

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,9 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& path) {
 
 TEST(OverlayScreenshot, BothPanelsDrawAtBothDeviceSizes) {
     const char* keep = std::getenv("SQUADRUN_SHOT_DIR");
-    const fs::path dir = keep ? fs::path(keep) : fs::temp_directory_path() / "squadrun-overlay-shots";
+    const fs::path dir =
+        keep ? fs::path(keep)
+             : fs::temp_directory_path() / ("squadrun-overlay-shots-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (bool results : {true, false}) {
         for (const char* device : {"640x960", "720x1280"}) {

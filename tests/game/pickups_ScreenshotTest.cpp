@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,7 +55,9 @@ private:
 
 TEST(PickupScreenshot, EveryPickupAndFlashDrawsAtBothDeviceSizes) {
     const char* keep = std::getenv("SQUADRUN_SHOT_DIR");
-    const fs::path dir = keep ? fs::path(keep) : fs::temp_directory_path() / "squadrun-pickup-shots";
+    const fs::path dir =
+        keep ? fs::path(keep)
+             : fs::temp_directory_path() / ("squadrun-pickup-shots-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (int kind = 1; kind <= 11; ++kind) {
         // Weapons 10 s in, when the ring is a third full; the flashes early in their fade, on a shown

@@ -27,7 +27,8 @@ protected:
     void SetUp() override {
         saveDir = std::filesystem::temp_directory_path() /
                   ("squadrun_battle_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                   std::to_string(::getpid()));
         std::filesystem::remove_all(saveDir);
         std::filesystem::create_directories(saveDir);
         eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
