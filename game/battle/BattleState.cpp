@@ -32,17 +32,6 @@ nlohmann::json bulletEntries(const eng::RefVector<BulletObject>& list) {
     return out;
 }
 
-// Lists whose actor classes are not typed here yet: each member's own dump fields.
-nlohmann::json nodeEntries(const eng::RefVector<eng::Node>& list) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const auto& node : list) {
-        nlohmann::json entry = nlohmann::json::object();
-        node->dumpFields(entry);
-        out.push_back(std::move(entry));
-    }
-    return out;
-}
-
 } // namespace
 
 void BattleScene::dumpBattle(nlohmann::json& out) const {
@@ -79,16 +68,16 @@ void BattleScene::dumpBattle(nlohmann::json& out) const {
 
     auto body = [](const auto& actor) -> const eng::Node* { return actor.bodySprite; };
     out["bgList"] = listEntries(bgList, body);
-    out["zombieList"] = nodeEntries(zombieList);
+    out["zombieList"] = listEntries(zombieList, body);
     out["squadList"] = listEntries(squadList, body);
     out["survivorList"] = listEntries(survivorList, body);
     out["bulletList"] = bulletEntries(bulletList);
     out["enemyBulletList"] = bulletEntries(enemyBulletList);
     out["effectList"] = listEntries(
         effectList, [](const EffectObject& effect) -> const eng::Node* { return effect.effectSprite; });
-    out["boxList"] = nodeEntries(boxList);
-    out["coinList"] = nodeEntries(coinList);
-    out["toolList"] = nodeEntries(toolList);
+    out["boxList"] = listEntries(boxList, body);
+    out["coinList"] = listEntries(coinList, body);
+    out["toolList"] = listEntries(toolList, body);
     out["helicopterList"] = listEntries(helicopterList, body);
 }
 

@@ -148,6 +148,8 @@ TEST_F(BattleRun, SpentBulletsAndTheIterationRule) {
 // A tile jumps up by twice its height only once it is wholly below the screen plus 10 px.
 TEST_F(BattleRun, BackgroundTilesRecycle) {
     start();
+    // Zombie projectiles would end the run long before frame 4000; the shell keeps the loop running.
+    myHero->isShellActive = true;
     const float H = battle->visibleSize.height;
     const float h = battle->bgList.at(0)->bodySprite->getContentSize().height;
     ASSERT_GT(h, 0);
