@@ -27,30 +27,57 @@ int lifeAfterHit(int life, float damage) {
     return static_cast<int>(std::trunc(static_cast<float>(life) - damage));
 }
 
+// A rectangle's edges with its origin taken as its centre, computed in double precision exactly as the
+// overlap test computes them.
+BattleScene::HitEdges edgesOf(const eng::Rect& r) {
+    const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+    return {x - w * 0.5, x + w * 0.5, y - h * 0.5, y + h * 0.5};
+}
+
+// Apart when one lies wholly beside, above or below the other; touching edges overlap. The four
+// conditions are evaluated together: the squad-bullet pass runs this for every bullet and zombie, and
+// without a branch per condition its cost does not depend on how the field lies.
+inline bool edgesOverlap(const BattleScene::HitEdges& a, const BattleScene::HitEdges& b) {
+    const bool apart = (a.maxX < b.minX) | (a.minX > b.maxX) | (a.maxY < b.minY) | (a.minY > b.maxY);
+    return !apart;
+}
+
 constexpr const char* kBodyHitSound = "sound/sound_bodyHit1.mp3";
 
 } // namespace
 
 bool BattleScene::isRectCollision(const eng::Rect& a, const eng::Rect& b) {
-    const double ax = a.origin.x, ay = a.origin.y, aw = a.size.width, ah = a.size.height;
-    const double bx = b.origin.x, by = b.origin.y, bw = b.size.width, bh = b.size.height;
-    if (ax + aw * 0.5 < bx - bw * 0.5) return false;
-    if (ax - aw * 0.5 > bx + bw * 0.5) return false;
-    if (ay + ah * 0.5 < by - bh * 0.5) return false;
-    if (ay - ah * 0.5 > by + bh * 0.5) return false;
-    return true;
+    return edgesOverlap(edgesOf(a), edgesOf(b));
+}
+
+void BattleScene::beginSquadBulletHits() {
+    zombieEdges.clear();
+    for (size_t i = 0; i < zombieList.size(); ++i)
+        zombieEdges.push_back(
+            edgesOf(madeRect(static_cast<ZombieObject*>(zombieList.at(i))->bodySprite, 1.0f, 0.5f)));
+    boxEdges.clear();
+    for (size_t i = 0; i < boxList.size(); ++i)
+        boxEdges.push_back(edgesOf(madeRect(static_cast<BoxObject*>(boxList.at(i))->bodySprite, 0.6f, 0.5f)));
+    isSquadBulletPassOpen = true;
+}
+
+void BattleScene::endSquadBulletHits() {
+    isSquadBulletPassOpen = false;
 }
 
 void BattleScene::hitSquadBullet(BulletObject* bullet) {
+    // A lone call (outside the frame loop's pass) takes the rectangles as they are now.
+    const bool lone = !isSquadBulletPassOpen;
+    if (lone) beginSquadBulletHits();
     eng::Sprite* shot = bullet->bulletSprite;
-    const eng::Rect shotRect = boundingRect(shot);
+    const HitEdges shotEdges = edgesOf(boundingRect(shot));
 
     // A bullet hurts at most one zombie: the first living one in list order. Falling zombies (life
     // below 1) are passed over, so a kill is counted once.
-    for (size_t i = 0; i < zombieList.size(); ++i) {
+    for (size_t i = 0; i < zombieEdges.size(); ++i) {
+        if (!edgesOverlap(shotEdges, zombieEdges[i])) continue;
         auto* zombie = static_cast<ZombieObject*>(zombieList.at(i));
         if (zombie->life < 1) continue;
-        if (!isRectCollision(shotRect, madeRect(zombie->bodySprite, 1.0f, 0.5f))) continue;
         playEffect(kBodyHitSound);
         setHitAnimation(shot->getPositionX(), shot->getPositionY() + 10 * randomFraction(),
                         "soldier_hited.plist", "soldier_hited.png", "soldier_hited_", 13, false, false, 2.0f,
@@ -67,10 +94,10 @@ void BattleScene::hitSquadBullet(BulletObject* bullet) {
 
     // Every standing box the bullet overlaps takes its damage, even after a zombie hit in this frame.
     const float F = static_cast<float>(frameCounter);
-    for (size_t i = 0; i < boxList.size(); ++i) {
+    for (size_t i = 0; i < boxEdges.size(); ++i) {
+        if (!edgesOverlap(shotEdges, boxEdges[i])) continue;
         auto* box = static_cast<BoxObject*>(boxList.at(i));
         if (box->life < 1) continue;
-        if (!isRectCollision(shotRect, madeRect(box->bodySprite, 0.6f, 0.5f))) continue;
         playEffect("sound/sound_armorHit1.mp3");
         setHitAnimation(shot->getPositionX(), shot->getPositionY() + 10 * randomFraction(),
                         "hitTank_explotion.plist", "hitTank_explotion.png", "hitTank_explotion_", 11, false,
@@ -92,6 +119,7 @@ void BattleScene::hitSquadBullet(BulletObject* bullet) {
         // A coin and a star drop where it stood, at its world position.
         addCoinObject(at.x, at.y + F, 1);
     }
+    if (lone) endSquadBulletHits();
 }
 
 void BattleScene::hitEnemyBullet(BulletObject* projectile) {

@@ -3,23 +3,13 @@
 // The frame loop's passes over the field's lists. Each walks its list by index with the count re-read at
 // every step; a removed object's successor moves into the freed index and waits for the next frame.
 
-void BattleScene::scrollBoxes() {
-    const float F = static_cast<float>(frameCounter);
-    for (size_t i = 0; i < boxList.size(); ++i) {
-        BoxObject* box = boxList.at(i);
-        box->bodySprite->setPositionY(box->worldY - F);
-        if (box->bodySprite->getPositionY() < -200) box->isRemovable = true;
-        if (box->isRemovable) removeFromBattle(boxList, box);
-    }
-}
-
 void BattleScene::scrollTools() {
     const float F = static_cast<float>(frameCounter);
     for (size_t i = 0; i < toolList.size(); ++i) {
         ToolObject* tool = toolList.at(i);
         tool->bodySprite->setPositionY(tool->worldY - F);
-        // The pickup's effect by its kind follows a successful collection here.
-        collectTool(tool);
+        // The captain's touch collects it and applies its effect, before the scroll-out test.
+        pickUpTool(tool);
         if (tool->bodySprite->getPositionY() < -200) tool->isCollected = true;
         if (tool->isCollected) removeFromBattle(toolList, tool);
     }

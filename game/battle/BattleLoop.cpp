@@ -89,6 +89,16 @@ void BattleScene::scrollBackground() {
     }
 }
 
+void BattleScene::scrollBoxes() {
+    const float F = static_cast<float>(frameCounter);
+    for (size_t i = 0; i < boxList.size(); ++i) {
+        BoxObject* box = boxList.at(i);
+        box->bodySprite->setPositionY(box->worldY - F);
+        if (box->bodySprite->getPositionY() < -200) box->isRemovable = true;
+        if (box->isRemovable) removeFromBattle(boxList, box);
+    }
+}
+
 void BattleScene::flyHelicopters() {
     const float W = visibleSize.width;
     for (size_t i = 0; i < helicopterList.size(); ++i) {
@@ -130,6 +140,7 @@ void BattleScene::flyHelicopters() {
 void BattleScene::moveSquadBullets() {
     const float W = visibleSize.width;
     const float H = visibleSize.height;
+    beginSquadBulletHits();
     for (size_t i = 0; i < bulletList.size(); ++i) {
         BulletObject* bullet = bulletList.at(i);
         eng::Sprite* sprite = bullet->bulletSprite;
@@ -142,6 +153,7 @@ void BattleScene::moveSquadBullets() {
         // The bullet that follows a removed one moves into index i and waits for the next frame.
         if (bullet->isSpent) removeFromBattle(bulletList, bullet);
     }
+    endSquadBulletHits();
 }
 
 void BattleScene::runSurvivors() {

@@ -82,6 +82,10 @@ public:
     static bool isRectCollision(const eng::Rect& a, const eng::Rect& b);
     // A squad bullet, before it moves: the first living zombie it overlaps, then every standing box.
     void hitSquadBullet(BulletObject* bullet);
+    // Around the squad-bullet pass: zombies and boxes neither move nor come or go during it, so their
+    // rectangles are taken once for all bullets instead of once per bullet.
+    void beginSquadBulletHits();
+    void endSquadBulletHits();
     // A zombie projectile, after it moves: the captain while his life is at least 1, and only if he was
     // not hit, the first running squad member with life.
     void hitEnemyBullet(BulletObject* projectile);
@@ -108,6 +112,20 @@ public:
     // End of the icon's flight.
     void coinAddToLabel(eng::Node* icon);
 
+    // Pickups and power-ups (BattlePickups.cpp).
+
+    // The pickup step for one pickup: when it touches the captain it is flagged collected, then its
+    // effect follows. True when it was collected.
+    bool pickUpTool(ToolObject* tool);
+    // The effect of a collected pickup of `kind`: weapons 1..6, tool crates 7..11; any other kind
+    // does nothing.
+    void applyToolEffect(int kind);
+    // End of every tool-ring run: ends whatever weapon or speed-up activeToolKind names now.
+    void EndSkill2();
+    // The tool's flash at the screen centre (z 366): a fade over `seconds`, blinking 30 times over
+    // the same time when `blink`; removed from the layer when the fade ends.
+    void addToolEffect(const std::string& picture, float seconds, bool blink);
+
     // Pause and end of run (BattlePauseEnd.cpp). The handlers act only on a release inside the button.
     virtual void btnRetryInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
     virtual void btnUpgradeInGameCallback(eng::Ref* sender, eng::Button::TouchEventType type);
@@ -123,6 +141,15 @@ public:
     void pressBackKey();
     // The overlay's mode and totals, for the state dump ("endUi").
     void dumpPauseEnd(nlohmann::json& out) const;
+
+    // A target's rectangle as the overlap test's four edges, in double precision.
+    struct HitEdges {
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    };
+    // The zombies' and boxes' rectangles, in list order, while the squad-bullet pass is open.
+    std::vector<HitEdges> zombieEdges;
+    std::vector<HitEdges> boxEdges;
+    bool isSquadBulletPassOpen = false;
 
     // The run ended (results panel shown); AddEndUi runs once per battle.
     bool isRunEnded = false;
@@ -199,6 +226,7 @@ private:
     void runSquad();
     void scrollEffects();
     void scrollBackground();
+    void scrollBoxes();
 
 public:
     // The field: spawning (BattleSpawning), the field's frame-loop passes (BattleField), zombie
@@ -228,7 +256,6 @@ private:
     // Steps 3 and 4 of the frame (box and formation, weapon pickup) and step 6 (crate, survivor).
     void spawnFormationsAndWeapons();
     void spawnCratesAndSurvivors();
-    void scrollBoxes();
     void scrollTools();
     void scrollCoins();
     void moveEnemyBullets();

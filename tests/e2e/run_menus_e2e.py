@@ -119,6 +119,32 @@ class Menus(unittest.TestCase):
     def shop(self, script):
         return script.tap(self.at("menu", "UPGRADE")).wait(WIPE)
 
+    def test_a_phone_written_save_is_read_and_its_other_entries_survive(self):
+        fixture = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "phone_save.xml")
+        shutil.copy(fixture, os.path.join(self.save, "squadrun.xml"))
+        s = self.script().scene("menu.json")
+        self.shop(s).state("shop.json").tap(self.at("shop", "BACK")).state("back.json")
+        self.run_script(s)
+        self.assertEqual(self.nodes("menu.json")["coinLabel"]["text"], "4321")
+        shop = self.load("shop.json")["save"]
+        self.assertEqual((shop["money"], shop["playTime"], shop["isPlayEffect"]), (4321, 11, False))
+        self.assertEqual(self.load("back.json")["save"]["playTime"], 12)
+        with open(os.path.join(self.save, "squadrun.xml")) as f:
+            stored = f.read()
+        for kept in ('<long name="adLastShown" value="1734912000123" />', '<float name="musicVolume" value="0.8" />',
+                     '<string name="installSource">store &amp; &quot;promo&quot;</string>',
+                     '<string>tip_strike</string>', '<int name="playTime" value="12" />'):
+            self.assertIn(kept, stored)
+
+    def test_a_relative_res_folder_finds_the_pictures(self):
+        parent, name = os.path.split(os.path.abspath(RES))
+        r = subprocess.run([PROGRAM, "--headless", "--frames", "2", "--res", name, "--save-dir", self.save,
+                            "--dump-scene", os.path.join(self.dir, "menu.json")],
+                           capture_output=True, text=True, timeout=120, cwd=parent)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("cannot", r.stderr)
+        self.assertGreater(self.nodes("menu.json")["coinPanel"]["size"][0], 0)
+
     def test_exit_ends_the_program_with_status_0(self):
         s = self.script().state("before.json").tap(self.at("menu", "EXIT"))
         r = subprocess.run([PROGRAM, "--headless", "--frames", "100000", "--res", RES, "--save-dir", self.save,

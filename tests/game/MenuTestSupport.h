@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace menutest {
@@ -45,9 +46,9 @@ inline void findButtons(eng::Node* root, const std::string& title, std::vector<e
 class GameFixture : public testing::Test {
 protected:
     void SetUp() override {
-        saveDir =
-            fs::temp_directory_path() /
-            ("squadrun-menus-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        saveDir = fs::temp_directory_path() /
+                  ("squadrun-menus-" + std::to_string(::getpid()) + "-" +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(saveDir);
         fs::create_directories(saveDir);
         dropScreens();

@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // A real battle on the headless backend: a fresh save folder, the built resources, a pinned clock, and
@@ -25,7 +27,8 @@ protected:
     void SetUp() override {
         saveDir = std::filesystem::temp_directory_path() /
                   ("squadrun_battle_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                   std::to_string(::getpid()));
         std::filesystem::remove_all(saveDir);
         std::filesystem::create_directories(saveDir);
         eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
@@ -39,7 +42,8 @@ protected:
         eng::Director::getInstance()->reset();
         eng::Director::getInstance()->setPlatform(nullptr); // the backend dies with the fixture
         eng::setWallClockOverride(std::nullopt);
-        std::filesystem::remove_all(saveDir);
+        std::error_code ignored;
+        std::filesystem::remove_all(saveDir, ignored);
     }
 
     // Saved levels the run starts from (keys of the save store).
@@ -96,5 +100,5 @@ protected:
     std::filesystem::path saveDir;
     eng::HeadlessPlatform platform;
     BattleScene* battle = nullptr;
-    const std::vector<eng::InputEvent> noEvents;
+    std::vector<eng::InputEvent> noEvents; // not const: clang 14 rejects a defaulted const member here
 };

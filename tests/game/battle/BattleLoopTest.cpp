@@ -180,3 +180,30 @@ TEST_F(BattleRun, ProgressMarkerClimbsOnePixelPerHundredFrames) {
         EXPECT_EQ(battle->progressMarker->getPositionY(), static_cast<float>(frame / 100)) << frame;
     }
 }
+
+// Boxes scroll with the field and leave once more than 200 px below the bottom edge (strictly), or at
+// once when flagged.
+TEST_F(BattleRun, BoxesScrollAndLeaveBelowTheField) {
+    start();
+    auto addBox = [&](float worldY) {
+        auto* box = BoxObject::create();
+        box->InitBoxFirst(200, worldY, "box_1.png", 1);
+        battle->addChild(box, 2);
+        battle->boxList.pushBack(box);
+        return box;
+    };
+    BoxObject* low = addBox(100);
+    eng::RefPtr<BoxObject> flagged = addBox(900); // kept alive to look at after its removal
+    flagged->isRemovable = true;
+    tick();
+    EXPECT_EQ(battle->boxList.size(), 1u);
+    EXPECT_EQ(flagged->getParent(), nullptr);
+    eng::RefPtr<BoxObject> keepLow = low;
+    runToFrame(300);
+    EXPECT_EQ(low->bodySprite->getPositionY(), -200.0f);
+    // The box spawned at frame 200 is in the list as well; only the low one goes.
+    ASSERT_NE(low->getParent(), nullptr);
+    tick();
+    EXPECT_EQ(low->getParent(), nullptr);
+    EXPECT_EQ(battle->boxList.size(), 1u);
+}

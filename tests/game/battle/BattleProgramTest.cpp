@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,7 +50,8 @@ protected:
         // The program's backend is gone once runMain returns.
         eng::Director::getInstance()->reset();
         eng::Director::getInstance()->setPlatform(nullptr);
-        fs::remove_all(dir);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
     }
     fs::path dir;
 };
@@ -57,7 +60,8 @@ protected:
 // wipe takes 40 ticks with touches off, then the finger drags the captain up-left and across.
 TEST_P(BattleProgram, DragScriptRun) {
     const Device device = GetParam();
-    dir = fs::temp_directory_path() / ("squadrun_battle_program_" + std::to_string(device.width));
+    dir = fs::temp_directory_path() /
+          ("squadrun_battle_program_" + std::to_string(::getpid()) + "_" + std::to_string(device.width));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ostringstream script;

@@ -2,6 +2,8 @@
 
 #include "assets/jni/JavaBridge.h"
 
+#include <cmath>
+
 namespace {
 
 struct LevelCase {
@@ -201,4 +203,20 @@ TEST_F(BattleRun, SpecialSkillChargesForFiveSeconds) {
     runToFrame(201);
     EXPECT_TRUE(battle->isSpecialSkillReady);
     EXPECT_EQ(battle->specialSkillTimer->getPercentage(), 0);
+}
+
+// A damaged save with a maximum life of 0 must not size the segments by a division by zero: the bar is
+// laid out as for a maximum of 1, and a life of 0 shows no segment.
+TEST_F(BattleRun, ZeroMaximumLifeKeepsTheBarFinite) {
+    store({{"hero_life_state", 0}, {"life_TotalRole", 0}, {"life_NowRole", 0}});
+    start();
+    EXPECT_EQ(myHero->maxLife, 0);
+    EXPECT_EQ(visibleSegments(*battle), 0);
+    const float bar = battle->captainLifeBar->getContentSize().width;
+    for (size_t i = 0; i < 8; ++i) {
+        const eng::Sprite* segment = battle->lifeSegments[i];
+        EXPECT_TRUE(std::isfinite(segment->getScaleX()));
+        EXPECT_FLOAT_EQ(segment->getPositionX(),
+                        segment->getContentSize().width / 2 + static_cast<float>(i) * bar);
+    }
 }

@@ -1,0 +1,161 @@
+// The battle's frame-loop step on a crowded field, and a long headless run of the real program with its
+// peak resident memory.
+#include "actors/ZombieObject.h"
+#include "assets/FileUtils.h"
+#include "assets/storage/KeyValueStore.h"
+#include "base/Clock.h"
+#include "battle/BattleScene.h"
+#include "director/Director.h"
+#include "director/View.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kZombies = 200;
+constexpr size_t kSquadBullets = 400;
+constexpr size_t kProjectiles = 50;
+constexpr size_t kMembers = 8;
+constexpr size_t kHelicopters = 3;
+
+// A zombie standing well up the field, where no bullet of the crowd reaches it: every pair is tested
+// and none hits, which is the loop's dearest case.
+void addZombie(BattleScene& battle, size_t i) {
+    auto* z = ZombieObject::create();
+    const float x = 130 + static_cast<float>(i % 20) * 19;
+    const float y = 700 + static_cast<float>(i / 20) * 20 + static_cast<float>(battle.frameCounter);
+    z->initRunZombie(x, y, "zombie1_move.plist", "zombie1_move.png", "zombie1_move_", 32, 1, 0.05f);
+    battle.addChild(z, 61);
+    battle.zombieList.pushBack(z);
+}
+
+// Squad bullets and projectiles that stand still in the lower field, clear of the zombies and the squad.
+BulletObject* stillBullet(BattleScene& battle, size_t i, float y) {
+    auto* b = BulletObject::create();
+    b->initEasyBullet(130 + static_cast<float>(i % 40) * 10, y + static_cast<float>(i / 40) * 4,
+                      "bullet_1.png", 0, 0, 0.5f, 5, 0, 0);
+    battle.addChild(b, 101);
+    return b;
+}
+
+void topUp(BattleScene& battle) {
+    for (size_t i = 0; i < battle.zombieList.size(); ++i) {
+        auto* z = static_cast<ZombieObject*>(battle.zombieList.at(i));
+        // Keep the crowd on screen and alive however long the benchmark runs.
+        if (z->bodySprite->getPositionY() < 650) z->worldY += 300;
+        z->life = 25;
+    }
+    while (battle.zombieList.size() < kZombies)
+        addZombie(battle, battle.zombieList.size());
+    while (battle.bulletList.size() < kSquadBullets)
+        battle.bulletList.pushBack(stillBullet(battle, battle.bulletList.size(), 40));
+    while (battle.enemyBulletList.size() > kProjectiles) {
+        BulletObject* extra = battle.enemyBulletList.at(battle.enemyBulletList.size() - 1);
+        extra->removeFromParent();
+        battle.enemyBulletList.eraseObject(extra);
+    }
+    while (battle.enemyBulletList.size() < kProjectiles)
+        battle.enemyBulletList.pushBack(stillBullet(battle, battle.enemyBulletList.size(), 300));
+    while (battle.helicopterList.size() < kHelicopters)
+        battle.AddHelicopter();
+}
+
+void addMembers(BattleScene& battle) {
+    const eng::Vec2 at = myHero->bodySprite->getPosition();
+    for (size_t i = 0; i < kMembers; ++i) {
+        auto* s = SurvivorObject::create();
+        s->initWaitSurvivor(at.x, at.y, "survivor1_wait.png", 1, 0.05f);
+        s->initRunSurvivor(at.x, at.y, "survivor1_move.plist", "survivor1_move.png", "survivor1_move_", 6, 1,
+                           0.1f);
+        battle.addChild(s, 165);
+        battle.survivorList.pushBack(s);
+        s->RunSurvival();
+        battle.squadList.pushBack(s);
+    }
+}
+
+// One frame-loop step (BattleScene::update alone: no actions, no drawing) with 200 zombies, 400 squad
+// bullets, 50 projectiles, 8 squad members and 3 helicopters. The crowd is topped up outside the timing.
+void BM_CrowdedFrameStep(benchmark::State& state) {
+    auto saveDir = std::filesystem::temp_directory_path() / "squadrun_bench_crowd";
+    std::filesystem::create_directories(saveDir);
+    eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
+    eng::setWallClockOverride(1700000000);
+    eng::FileUtils::getInstance()->addSearchPath(SQUADRUN_RES_DIR);
+    eng::HeadlessPlatform platform({720, 1280});
+    auto* director = eng::Director::getInstance();
+    director->reset();
+    director->setPlatform(&platform);
+    auto* view = eng::View::createWithRect("bench", eng::Rect(0, 0, 720, 1280), 1.0f);
+    director->setView(view);
+    view->setFrameSize(720, 1280);
+    view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
+    director->runWithScene(BattleScene::createBattleScene());
+    auto* battle = static_cast<BattleScene*>(director->getRunningScene()->getChildren().at(0));
+    // The captain cannot die in the middle of the measurement.
+    myHero->isShellActive = true;
+    addMembers(*battle);
+    for (auto _ : state) {
+        state.PauseTiming();
+        topUp(*battle);
+        state.ResumeTiming();
+        battle->update(0.025f);
+    }
+    state.counters["zombies"] = static_cast<double>(battle->zombieList.size());
+    state.counters["bullets"] = static_cast<double>(battle->bulletList.size());
+    state.counters["projectiles"] = static_cast<double>(battle->enemyBulletList.size());
+    director->reset();
+    eng::setWallClockOverride(std::nullopt);
+    std::filesystem::remove_all(saveDir);
+}
+BENCHMARK(BM_CrowdedFrameStep)->Unit(benchmark::kMicrosecond);
+
+// The real program, headless, for range(0) ticks: PLAY on the menu, then the run goes on by itself until
+// the captain falls and the results panel counts. Reports the wall time per run and the child's peak
+// resident memory (kB), which should not grow with the length of the run.
+void BM_HeadlessRun(benchmark::State& state) {
+    const std::string exe = SQUADRUN_EXE;
+    const auto dir = std::filesystem::temp_directory_path() / "squadrun_bench_run";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "play.txt").string();
+    std::ofstream(script) << "5 tap 320 768\n";
+    std::vector<std::string> args = {
+        exe,          "--headless", "--mute",         "--frames",   std::to_string(state.range(0)), "--clock",
+        "1700000000", "--res",      SQUADRUN_RES_DIR, "--save-dir", (dir / "save").string(),        "--input",
+        script};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    long peakKb = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(dir / "save");
+        pid_t pid = 0;
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            return state.SkipWithError("cannot start the program");
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("the program failed");
+        if (usage.ru_maxrss > peakKb) peakKb = usage.ru_maxrss;
+    }
+    state.counters["peakRssKb"] = static_cast<double>(peakKb);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_HeadlessRun)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
