@@ -70,7 +70,10 @@ void BattleScene::steerHero() {
         if (!(snapX && snapY)) {
             const float dx = tx - hx;
             const float dy = hy - ty;
-            const float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+            // The sum of squares is taken in double precision and only the distance is stored as a float.
+            const double ddx = dx;
+            const double ddy = dy;
+            const float d = static_cast<float>(std::sqrt(ddx * ddx + ddy * ddy));
             double a = std::acos(static_cast<double>(dx / d));
             if (ty < hy) a = -a;
             sx = static_cast<float>(std::cos(a) * heroSpeed);
