@@ -30,7 +30,8 @@ std::string inQuotes(std::string_view text) {
 
 // Returns an error message, or an empty string when every value is sound.
 std::string validate(const std::string& frames, const std::string& device, const std::string& clock,
-                     const std::string& renderer, Options& options, const CLI::App& cli) {
+                     const std::string& renderer, const std::string& monkey, Options& options,
+                     const CLI::App& cli) {
     if (cli.count("--frames")) {
         if (!frames.empty() && frames[0] == '-')
             return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
@@ -66,6 +67,15 @@ std::string validate(const std::string& frames, const std::string& device, const
         else
             return "--renderer: expected 'software' or 'accelerated', got " + inQuotes(renderer);
     }
+    if (cli.count("--monkey")) {
+        auto value = parseWhole(monkey);
+        if (!value) return "--monkey: expected a whole number as the seed, got " + inQuotes(monkey);
+        if (!options.headless) return "--monkey: needs --headless";
+        if (!options.frames) return "--monkey: needs --frames (the monkey never presses EXIT)";
+        if (cli.count("--input")) return "--monkey: cannot be combined with --input";
+        options.monkeySeed = static_cast<uint64_t>(*value);
+        if (!options.clock) options.clock = kMonkeyClock;
+    }
     const std::pair<const char*, const std::string*> paths[] = {
         {"--save-dir", &options.saveDir},     {"--res", &options.resDir},
         {"--input", &options.inputFile},      {"--dump-scene", &options.dumpScene},
@@ -81,7 +91,7 @@ std::string validate(const std::string& frames, const std::string& device, const
 CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     Options& options = result.options;
-    std::string frames, device, clock, renderer;
+    std::string frames, device, clock, renderer, monkey;
 
     CLI::App cli{"Squad Run: a portrait arcade shooter. Without flags it opens a window.", "squadrun"};
     cli.set_version_flag("--version", std::string("squadrun ") + SQUADRUN_VERSION);
@@ -104,6 +114,10 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")
         ->type_name("NAME");
+    cli.add_option("--monkey", monkey,
+                   "Seeded random play with the game's invariants checked every tick (with --headless "
+                   "and --frames; exit 3 and a replay script on a failure)")
+        ->type_name("SEED");
 
     try {
         cli.parse(argc, argv);
@@ -124,7 +138,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         result.exitCode = 2;
         return result;
     }
-    if (auto message = validate(frames, device, clock, renderer, options, cli); !message.empty()) {
+    if (auto message = validate(frames, device, clock, renderer, monkey, options, cli); !message.empty()) {
         result.error = "squadrun: " + message + "\n";
         result.exitCode = 2;
     }

@@ -24,6 +24,8 @@ struct Options {
     bool mute = false;
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
+    // Seeded random input with the invariants checked after every tick (needs --headless and --frames).
+    std::optional<uint64_t> monkeySeed;
 };
 
 // What parsing decided. `exitCode` is set when the program must stop before any tick runs: 0 after
@@ -42,5 +44,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv);
 // Bounds that keep arithmetic and allocations sane whatever the command line says.
 inline constexpr int kMaxDeviceSide = 16384;
 inline constexpr int64_t kMaxClockSeconds = int64_t{1} << 53;
+// A monkey run without --clock sees this wall clock, so that its seed alone repeats the run.
+inline constexpr int64_t kMonkeyClock = 1700000000;
 
 } // namespace app

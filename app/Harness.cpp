@@ -2,6 +2,7 @@
 
 #include "Dumps.h"
 #include "InputScript.h"
+#include "Monkey.h"
 #include "ScriptPlayer.h"
 
 #include "assets/FileUtils.h"
@@ -68,13 +69,13 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
 
 class Run {
 public:
-    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p)
-        : options(opts), player(std::move(scriptPlayer)), platform(p) {}
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m)
+        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m) {}
 
     int loop() {
         auto* director = eng::Director::getInstance();
         auto next = std::chrono::steady_clock::now();
-        while (!director->hasEnded() && (!options.frames || tick < *options.frames)) {
+        while (!director->hasEnded() && (!options.frames || tick < *options.frames) && !monkeyFailed) {
             if (platform.realTime()) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
@@ -85,6 +86,7 @@ public:
             step();
         }
         writeFinal();
+        if (monkey && monkey->finish(tick) != 0) return 3;
         return failed ? 1 : 0;
     }
 
@@ -99,9 +101,11 @@ private:
         float scale = view ? view->getScale() : 1.0f;
         float frameHeight = view ? view->getFrameSize().height : platform.frameSize().height;
         player.eventsForTick(tick, scale, frameHeight, events);
+        if (monkey) monkey->eventsForTick(tick, scale, frameHeight, events);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
+        if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -139,6 +143,8 @@ private:
     const Options& options;
     ScriptPlayer player;
     eng::Platform& platform;
+    Monkey* monkey = nullptr;
+    bool monkeyFailed = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
@@ -268,7 +274,12 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     if (options.clock) eng::setWallClockOverride(*options.clock);
     application->applicationDidFinishLaunching();
 
-    int status = Run(options, std::move(player), *platform).loop();
+    std::unique_ptr<Monkey> monkey;
+    if (options.monkeySeed) {
+        monkey = std::make_unique<Monkey>(*options.monkeySeed, options, saveDir);
+        monkey->start();
+    }
+    int status = Run(options, std::move(player), *platform, monkey.get()).loop();
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     director->reset();

@@ -17,8 +17,8 @@ using ApplicationFactory = std::function<std::unique_ptr<eng::Application>()>;
 
 /// The whole program: parse the command line, check the folders, launch the game, run the ticks,
 /// write the dumps. Returns the exit status (0 done, 1 runtime error at start-up or a file that
-/// could not be written, 2 usage error). Messages go to standard error, --help and --version to
-/// standard output.
+/// could not be written, 2 usage error, 3 a --monkey invariant failed). Messages go to standard error, --help
+/// and --version to standard output.
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.

@@ -90,12 +90,21 @@ TEST_F(PauseEnd, PausingTwiceOpensOnePanelAndTheRunResumesOnTheSameFrame) {
     EXPECT_EQ(battle->frameCounter, frozen + 10);
 }
 
-TEST_F(PauseEnd, TimedActionsGoOnWhileTheLoopIsStopped) {
+TEST_F(PauseEnd, TimedActionsAndTouchHandlersGoOnWhileTheLoopIsStopped) {
     startBattle();
     tapNode(battle->pauseButton);
     const float charge = battle->specialSkillTimer->getPercentage();
     tick(40);
     EXPECT_LT(battle->specialSkillTimer->getPercentage(), charge) << "the special-skill charge runs on";
+    const eng::Vec2 before = myHero->bodySprite->getPosition();
+    tap({200, 150}); // below the panel, on no button
+    EXPECT_EQ(battle->touchTargetX, 200) << "the steering handlers stay active";
+    EXPECT_EQ(battle->touchTargetY, 150);
+    tick(5);
+    EXPECT_EQ(myHero->bodySprite->getPosition(), before) << "but he walks there only after RESUME";
+    tapNode(button("RESUME"));
+    tick(5);
+    EXPECT_NE(myHero->bodySprite->getPosition(), before);
 }
 
 TEST_F(PauseEnd, TheEndShowsTheSixTotalsInRowOrderAndThePauseButtonIsDead) {
