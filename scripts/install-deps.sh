@@ -15,4 +15,5 @@ $SUDO apt-get install -y --no-install-recommends \
   openjdk-17-jdk-headless \
   libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \
   fonts-dejavu-core fonts-dejavu-extra \
-  xvfb xauth xdotool x11-utils x11-apps
+  xvfb xauth xdotool x11-utils x11-apps \
+  python3

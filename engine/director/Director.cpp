@@ -25,6 +25,7 @@ Director::Director()
     Scheduler::getInstance();
     AutoreleasePool::instance();
     EventDispatcher::getInstance(); // also installs its node hook
+    view_->setPolicyListener([this] { updateVisibleSize(); });
     updateVisibleSize();
 }
 
@@ -39,6 +40,8 @@ void Director::setPlatform(Platform* platform) {
 
 void Director::setView(View* view) {
     view_.reset(view);
+    // The game sets the design resolution on the view itself; screens built after it must see it.
+    if (view_) view_->setPolicyListener([this] { updateVisibleSize(); });
     if (view_ && platform_) {
         const Size s = platform_->frameSize();
         view_->setFrameSize(s.width, s.height);
@@ -92,7 +95,7 @@ void Director::runWithScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene) {
     if (!scene) return;
-    // Taken up before this tick draws (or at once when asked outside a tick).
+    // Taken up before this tick draws (asked outside a tick: in the next tick, before any input).
     pending_ = scene;
     hasPending_ = true;
 }

@@ -30,6 +30,7 @@ void View::applyPolicy() {
     if (frameSize_.width <= 0 || frameSize_.height <= 0) {
         scale_ = 1;
         designSize_ = visibleSize_ = requestedDesign_;
+        if (policyListener_) policyListener_();
         return;
     }
     // Fixed width: one scale for both axes, the height follows the aspect ratio (rounded up so the
@@ -38,6 +39,7 @@ void View::applyPolicy() {
     const double height =
         std::ceil(static_cast<double>(frameSize_.height) / static_cast<double>(scale_) - 1e-4);
     designSize_ = visibleSize_ = {designWidth, static_cast<float>(height)};
+    if (policyListener_) policyListener_();
 }
 
 Vec2 View::deviceToDesign(float px, float py) const {

@@ -2,6 +2,7 @@
 
 #include "base/Geometry.h"
 
+#include <functional>
 #include <string>
 
 namespace eng {
@@ -39,6 +40,8 @@ public:
     /// A device point (pixels, origin top left, y down) in design units (origin bottom left, y up).
     Vec2 deviceToDesign(float px, float py) const;
     const std::string& getTitle() const { return title_; }
+    /// Called after every application of the policy (the Director passes the new size on to screens).
+    void setPolicyListener(std::function<void()> listener) { policyListener_ = std::move(listener); }
 
     /// The attributes for the surface to be created (process-wide).
     static void setSurfaceAttributes(const SurfaceAttributes& attributes);
@@ -53,6 +56,7 @@ private:
     Size designSize_{640, 960};
     Size visibleSize_{640, 960};
     float scale_ = 1;
+    std::function<void()> policyListener_;
 };
 
 } // namespace eng

@@ -110,6 +110,8 @@ Node* Node::getChildByTag(int tag) const {
 }
 
 void Node::setLocalZOrder(int z) {
+    // The same z again is no reorder: the node keeps its arrival among equals.
+    if (z == localZ_) return;
     if (parent_) {
         parent_->reorderChild(this, z);
     } else {

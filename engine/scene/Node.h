@@ -51,6 +51,7 @@ public:
     Node* getChildByName(const std::string& name) const;
     /// The first child with this tag (direct children only), or nullptr.
     Node* getChildByTag(int tag) const;
+    /// Changes this node's z among its siblings (a change counts as arriving now; the same z is a no-op).
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZ_; }
     /// Changes a child's z; it also counts as arriving now among siblings of equal z.

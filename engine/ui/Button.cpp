@@ -77,7 +77,10 @@ bool Button::ancestorsVisible() const {
 }
 
 bool Button::hitTest(Vec2 worldPoint) const {
-    const Vec2 local = convertToNodeSpace(worldPoint);
+    // A button scaled to nothing (here or above) covers no point; its transform cannot be inverted.
+    const AffineTransform toWorld = getNodeToWorldTransform();
+    if (toWorld.a * toWorld.d - toWorld.b * toWorld.c == 0) return false;
+    const Vec2 local = toWorld.inverse().apply(worldPoint);
     const Size& cs = getContentSize();
     return Rect(0, 0, cs.width, cs.height).containsPoint(local);
 }

@@ -29,8 +29,12 @@ void BattleScene::touchesBegan(const std::vector<eng::Touch*>& touches, eng::Eve
     for (eng::Touch* touch : touches) {
         eng::Vec2 at = convertToNodeSpace(touch->getLocation());
         bool onCharged = specialSkillTimer->getBoundingBox().containsPoint(at) && isSpecialSkillReady;
-        // A tap on the charged special-skill button belongs to the air strike and leaves the target.
-        if (onCharged) continue;
+        // A tap on the charged special-skill button calls the air strike and leaves the target. The
+        // strike clears the charge, so a second touch on the button in the same event steers.
+        if (onCharged) {
+            addSpecialSkill_1();
+            continue;
+        }
         touchTargetX = static_cast<int>(at.x);
         touchTargetY = static_cast<int>(at.y);
     }
@@ -66,7 +70,10 @@ void BattleScene::steerHero() {
         if (!(snapX && snapY)) {
             const float dx = tx - hx;
             const float dy = hy - ty;
-            const float d = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+            // The sum of squares is taken in double precision and only the distance is stored as a float.
+            const double ddx = dx;
+            const double ddy = dy;
+            const float d = static_cast<float>(std::sqrt(ddx * ddx + ddy * ddy));
             double a = std::acos(static_cast<double>(dx / d));
             if (ty < hy) a = -a;
             sx = static_cast<float>(std::cos(a) * heroSpeed);

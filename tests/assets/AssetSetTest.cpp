@@ -371,6 +371,10 @@ TEST(AssetLayout, PicturesTheGameSizesFromOneAnotherMatch) {
     EXPECT_LE(badge.second, 110);
     // Menu buttons 0.1 x 960 apart do not overlap.
     EXPECT_LE(back.second, 96);
+    // The overlay's two buttons are centred 0.1 x the panel height below the panel: they hang below it.
+    const auto panelButton = pictureSize("btn_normol_bg.png");
+    for (const char* panel : {"end_result_bg.png", "pasue_bg.png"})
+        EXPECT_GE(pictureSize(panel).second, 5 * panelButton.second) << panel;
 }
 
 TEST(AssetLayout, BackgroundTilesWithoutASeam) {

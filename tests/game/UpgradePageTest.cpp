@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 
+#include "assets/Font.h"
 #include "base/Log.h"
 #include "menus/UpgradePage.h"
 #include "scene/Sprite.h"
@@ -206,6 +207,54 @@ TEST_F(Shop, RowLayoutFollowsThePictureSizes) {
     EXPECT_FLOAT_EQ(page->menuCoinIcon->getScale(), 2.0f);
     EXPECT_EQ(page->coinLabel->getPosition(), eng::Vec2(120, 100));
     EXPECT_EQ(page->coinLabel->getLocalZOrder(), 307);
+}
+
+// The rows of the label's picture that hold ink, as design heights above the label's parent origin:
+// {lowest, highest}. The outline of the row labels has no opacity, so only the glyphs count.
+std::pair<float, float> inkSpan(eng::Label* label) {
+    const eng::RenderedText text = eng::Font::render(label->getString(), label->getStyle());
+    EXPECT_NE(text.texture, nullptr) << label->getString();
+    if (!text.texture) return {0, 0};
+    const eng::Texture& t = *text.texture;
+    int top = -1, bottom = -1;
+    for (int row = 0; row < t.height; ++row)
+        for (int col = 0; col < t.width; ++col)
+            if (t.pixels[(static_cast<size_t>(row) * static_cast<size_t>(t.width) +
+                          static_cast<size_t>(col)) *
+                             4 +
+                         3] != 0) {
+                if (top < 0) top = row;
+                bottom = row;
+                break;
+            }
+    const float boxBottom = label->getPositionY() - label->getAnchorPoint().y * static_cast<float>(t.height);
+    return {boxBottom + static_cast<float>(t.height - 1 - bottom),
+            boxBottom + static_cast<float>(t.height - top)};
+}
+
+TEST_F(Shop, NoRowTextTouchesAnotherAndTheRowsClearBackOnTheShortestScreen) {
+    // Every description wraps at 180 into as many lines as its glyphs need; the lowest line must stay
+    // above the price beneath it, and the six gun rows must end above BACK on a 640 x 960 screen.
+    enterShop();
+    for (int tab = 1; tab <= 4; ++tab) {
+        pressTab(tab);
+        UpgradePage* page = shop();
+        for (int k = 1; k <= UpgradePage::rowCount(tab); ++k) {
+            SCOPED_TRACE(testing::Message() << "tab " << tab << " row " << k);
+            const size_t i = static_cast<size_t>(k - 1);
+            const auto desc = inkSpan(page->rowDescLabels[i]);
+            const auto price = inkSpan(page->rowPriceLabels[i]);
+            EXPECT_GT(desc.first, price.second + 1) << page->rowDescLabels[i]->getString();
+            EXPECT_LE(desc.second, page->rowBanners[i]->getContentSize().height);
+            EXPECT_GE(price.first, 0);
+        }
+    }
+    pressTab(1);
+    UpgradePage* page = shop();
+    eng::Sprite* last = page->rowBanners[5];
+    const float rowsBottom = last->getPositionY() - last->getContentSize().height * 0.5f;
+    eng::Button* back = button("BACK");
+    EXPECT_GE(rowsBottom, back->getPositionY() + back->getContentSize().height * 0.5f);
 }
 
 TEST_F(Shop, EveryTabBuildAddsABackAndTabOneLogsItsBannerScale) {

@@ -21,14 +21,9 @@ class MonkeyRun : public GameRun {
 protected:
     void SetUp() override {
         GameRun::SetUp();
-        app::setStateDumpHook([](nlohmann::json& out) { GameApplication::dumpState(out); });
         options.headless = true;
         options.clock = kClock;
         options.frames = 0;
-    }
-    void TearDown() override {
-        app::setStateDumpHook(nullptr);
-        GameRun::TearDown();
     }
 
     // Launches over a fresh copy of the save `name` and lets the monkey play `n` ticks; false when an

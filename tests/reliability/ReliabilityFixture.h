@@ -3,6 +3,7 @@
 // The real game on the headless backend, launched the way the program launches it, over a save
 // folder of the test's own. Every case starts from a process-start state.
 
+#include "Dumps.h"
 #include "Harness.h"
 
 #include "assets/FileUtils.h"
@@ -76,9 +77,11 @@ protected:
         saveDir = root / "save";
         fs::create_directories(saveDir);
         resetProcess();
+        app::setStateDumpHook([](nlohmann::json& out) { GameApplication::dumpState(out); });
     }
 
     void TearDown() override {
+        app::setStateDumpHook(nullptr);
         resetProcess();
         eng::KeyValueStore::getInstance()->setFileSystem(nullptr);
         eng::KeyValueStore::getInstance()->setDirectory(fs::temp_directory_path().string());

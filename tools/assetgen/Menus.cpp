@@ -226,8 +226,10 @@ void makeMenus(AssetSet& set) {
         set.picture("icon_coin_big.png", c);
     }
     {
-        Canvas b(340, 80);
-        drawButtonFace(b.cr(), 2, 2, 336, 76, menuGreen);
+        // 68 high: BACK (centred 100 up) then starts at 134, where the six shop rows end on a 960-high
+        // screen.
+        Canvas b(340, 68);
+        drawButtonFace(b.cr(), 2, 2, 336, 64, menuGreen);
         set.picture("upgradeui/btn_1.png", b);
     }
     {
@@ -246,15 +248,19 @@ void makeMenus(AssetSet& set) {
     const char* tabNames[4] = {"GUNS", "SUPPORT", "SURVIVORS", "CAPTAIN"};
     const char* tabFiles[4] = {"upgradeui/btn_left.png", "upgradeui/mid_btn.png", "upgradeui/mid_btn_2.png",
                                "upgradeui/right_btn.png"};
+    // Tabs are kept low (40) so that six banner rows fit between them and BACK on a 960-high screen.
     for (int i = 0; i < 4; ++i) {
-        Canvas t(160, 80);
-        drawButtonFace(t.cr(), 2, 4, 156, 74, i % 2 == 0 ? Rgb{0.45, 0.50, 0.26} : Rgb{0.40, 0.45, 0.22});
-        drawText(t.cr(), tabNames[i], 80, 38, 26, pal::white, FontFace::Condensed, 140, 1.5, frameDark);
+        Canvas t(160, 40);
+        drawButtonFace(t.cr(), 2, 2, 156, 37, i % 2 == 0 ? Rgb{0.45, 0.50, 0.26} : Rgb{0.40, 0.45, 0.22});
+        drawText(t.cr(), tabNames[i], 80, 18, 21, pal::white, FontFace::Condensed, 140, 1.5, frameDark);
         set.picture(tabFiles[i], t);
     }
     {
-        Canvas b(600, 120);
-        drawPanel(b.cr(), 2, 4, 596, 112, 16, {0.22, 0.26, 0.17}, frameDark);
+        // The description (size 20, wrapped at 180) takes three lines in our condensed face; its centre is
+        // 0.4 x the banner height above the price's, and 131 is the least height at which its lowest line
+        // clears the price's glyphs.
+        Canvas b(600, 131);
+        drawPanel(b.cr(), 2, 4, 596, 123, 16, {0.22, 0.26, 0.17}, frameDark);
         set.picture("upgradeui/banner_1.png", b);
     }
     {
@@ -299,9 +305,11 @@ void makeMenus(AssetSet& set) {
         set.picture("endbg.png", d);
     }
     {
-        Canvas p(500, 300);
-        drawPanel(p.cr(), 2, 2, 496, 296, 22, pal::panel, frameDark);
-        drawText(p.cr(), "GAME PAUSED", 250, 150, 44, pal::white, FontFace::Condensed, 420, 2, frameDark);
+        // 420 high like the results panel: RESUME and QUIT are centred 0.1 x the height below its bottom
+        // edge, which must be at least half a button (76) for them to hang below it.
+        Canvas p(500, 420);
+        drawPanel(p.cr(), 2, 2, 496, 416, 22, pal::panel, frameDark);
+        drawText(p.cr(), "GAME PAUSED", 250, 210, 44, pal::white, FontFace::Condensed, 420, 2, frameDark);
         set.picture("pasue_bg.png", p);
     }
     {

@@ -41,6 +41,10 @@ TEST_F(DirectorTest, ResizeAppliesThePolicyAgainForTheNextScreen) {
     tick({e});
     EXPECT_EQ(director()->getVisibleSize(), Size(640, 1138));
     EXPECT_EQ(Scene::create()->getContentSize(), Size(640, 1138));
+    // The design resolution set on the view reaches the screens built after it just the same.
+    director()->getView()->setDesignResolutionSize(320, 480, ResolutionPolicy::FIXED_WIDTH);
+    EXPECT_EQ(director()->getVisibleSize(), Size(320, 569));
+    EXPECT_EQ(Scene::create()->getContentSize(), Size(320, 569));
 }
 
 class Lifecycle : public Scene {

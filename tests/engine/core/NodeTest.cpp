@@ -39,6 +39,12 @@ TEST_F(NodeTest, ChildrenDrawByZThenArrivalNegativeZUnderTheParent) {
     tick();
     EXPECT_EQ(drawnTextures(director()->getLastDrawList()),
               (std::vector<const Texture*>{tex(under), tex(parent), tex(b), tex(c), tex(a)}));
+    // Setting the z a child already has moves nothing: the squad's z is set again every frame, and
+    // must not lift a member above its equals each time.
+    c->setLocalZOrder(1);
+    tick();
+    EXPECT_EQ(drawnTextures(director()->getLastDrawList()),
+              (std::vector<const Texture*>{tex(under), tex(parent), tex(b), tex(c), tex(a)}));
     a->setVisible(false);
     tick();
     EXPECT_EQ(director()->getLastDrawList().commands.size(), 4u);

@@ -110,6 +110,14 @@ TEST_F(TouchTest, TopmostClaimsFirstAndHiddenButtonsClaimNothing) {
     tap(3, 400, 400);
     EXPECT_TRUE(covered.empty());
     EXPECT_EQ(leftoverIds, std::vector<int>{3});
+    // A button scaled to nothing covers no point, not even its box's corner at the canvas origin.
+    std::vector<T> flat;
+    Button* zero = button(500, 500, &flat, 9);
+    zero->setScale(0);
+    tap(4, 500, 500);
+    tap(5, 1, 1);
+    EXPECT_TRUE(flat.empty());
+    EXPECT_EQ(leftoverIds, (std::vector<int>{3, 4, 5}));
     (void)top;
 }
 

@@ -53,6 +53,28 @@ TEST_F(BattleRun, SteeringStepTable) {
     }
 }
 
+// The steering step exactly as written: the distance's sum of squares in double precision, stored as a
+// float, then the angle from dx / d and the step in double precision, stored as floats. Summing the
+// squares in float instead lands a last bit off for positions like this one.
+TEST_F(BattleRun, SteeringStepIsComputedInDoublePrecision) {
+    start();
+    const float hx = 428.059967f, hy = 419.957428f;
+    const float tx = 172, ty = 457;
+    const float dx = tx - hx, dy = hy - ty;
+    const float d = static_cast<float>(
+        std::sqrt(static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * dy));
+    double a = std::acos(static_cast<double>(dx / d));
+    if (ty < hy) a = -a;
+    const float sx = static_cast<float>(std::cos(a) * 5), sy = static_cast<float>(std::sin(a) * 5);
+
+    myHero->bodySprite->setPosition(hx, hy);
+    battle->touchTargetX = static_cast<int>(tx);
+    battle->touchTargetY = static_cast<int>(ty);
+    tick();
+    EXPECT_EQ(myHero->bodySprite->getPositionX(), hx + sx);
+    EXPECT_EQ(myHero->bodySprite->getPositionY(), hy + sy);
+}
+
 // Touches reach the handlers through the real dispatcher: began and moved set the target (truncated),
 // ended leaves it; the captain walks on to the last target and stops exactly on it.
 TEST_F(BattleRun, TouchesSetTheTarget) {
