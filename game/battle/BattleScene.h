@@ -149,6 +149,10 @@ public:
     // The zombies' and boxes' rectangles, in list order, while the squad-bullet pass is open.
     std::vector<HitEdges> zombieEdges;
     std::vector<HitEdges> boxEdges;
+    // The union of each run of kHitBlock consecutive zombie rectangles: zombies of one formation arrive
+    // together and stand together, so most bullets pass a whole run with one test.
+    static constexpr size_t kHitBlock = 16;
+    std::vector<HitEdges> zombieBlockEdges;
     bool isSquadBulletPassOpen = false;
 
     // The run ended (results panel shown); AddEndUi runs once per battle.
