@@ -119,17 +119,26 @@ bool finite(float v) {
     return std::isfinite(v);
 }
 
-// The first non-finite number anywhere in `j`, as a JSON path; "" when there is none.
+bool allFinite(const nlohmann::json& j) {
+    if (j.is_number_float()) return std::isfinite(j.get<double>());
+    if (j.is_structured())
+        for (const auto& item : j)
+            if (!allFinite(item)) return false;
+    return true;
+}
+
+// The first non-finite number anywhere in `j`, as a JSON path; "" when there is none. Paths are built
+// only on the way to the culprit: the check runs every tick.
 std::string nonFinitePath(const nlohmann::json& j, const std::string& at) {
-    if (j.is_number_float()) return std::isfinite(j.get<double>()) ? std::string() : at;
+    if (allFinite(j)) return {};
     if (j.is_object()) {
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (auto p = nonFinitePath(it.value(), at + "." + it.key()); !p.empty()) return p;
+            if (!allFinite(it.value())) return nonFinitePath(it.value(), at + "." + it.key());
     } else if (j.is_array()) {
         for (std::size_t i = 0; i < j.size(); ++i)
-            if (auto p = nonFinitePath(j[i], at + "[" + std::to_string(i) + "]"); !p.empty()) return p;
+            if (!allFinite(j[i])) return nonFinitePath(j[i], at + "[" + std::to_string(i) + "]");
     }
-    return {};
+    return at;
 }
 
 std::string nodeLabel(const eng::Node* node) {
@@ -601,20 +610,33 @@ bool Monkey::checkScene(int64_t tick) {
         return fail(tick, "the scene holds " + std::to_string(nodes) + " nodes (bound " +
                               std::to_string(kMaxSceneNodes) + ")");
 
-    if (!dynamic_cast<BattleScene*>(screenLayer())) return true;
+    auto* battle = dynamic_cast<BattleScene*>(screenLayer());
+    if (!battle) return true;
+    const std::pair<const char*, std::size_t> lists[] = {{"bgList", battle->bgList.size()},
+                                                         {"zombieList", battle->zombieList.size()},
+                                                         {"squadList", battle->squadList.size()},
+                                                         {"survivorList", battle->survivorList.size()},
+                                                         {"bulletList", battle->bulletList.size()},
+                                                         {"enemyBulletList", battle->enemyBulletList.size()},
+                                                         {"effectList", battle->effectList.size()},
+                                                         {"boxList", battle->boxList.size()},
+                                                         {"coinList", battle->coinList.size()},
+                                                         {"toolList", battle->toolList.size()},
+                                                         {"helicopterList", battle->helicopterList.size()}};
+    for (const auto& [name, size] : lists) {
+        maxListSize = std::max(maxListSize, size);
+        if (size > kMaxListSize)
+            return fail(tick, std::string(name) + " holds " + std::to_string(size) + " objects (bound " +
+                                  std::to_string(kMaxListSize) + ")");
+    }
+    // Every actor's own fields, through the battle's state dump. The dump is by far the costliest
+    // check, and a NaN or infinity stays in a field once it is there, so every few ticks suffice.
+    if (tick % kFieldCheckInterval != 0) return true;
     nlohmann::json dump;
     dumpBattleState(dump);
     if (!dump.contains("battle")) return true;
-    const nlohmann::json& battle = dump["battle"];
-    if (auto at = nonFinitePath(battle, "battle"); !at.empty())
+    if (auto at = nonFinitePath(dump["battle"], "battle"); !at.empty())
         return fail(tick, "a non-finite number at " + at);
-    for (auto it = battle.begin(); it != battle.end(); ++it) {
-        if (!it.value().is_array() || it.key() == "visibleSize") continue;
-        maxListSize = std::max(maxListSize, it.value().size());
-        if (it.value().size() > kMaxListSize)
-            return fail(tick, it.key() + " holds " + std::to_string(it.value().size()) + " objects (bound " +
-                                  std::to_string(kMaxListSize) + ")");
-    }
     return true;
 }
 

@@ -24,7 +24,8 @@ public:
     // A list or the scene growing past these is a leak in the making, not play.
     static constexpr std::size_t kMaxListSize = 2000;
     static constexpr std::size_t kMaxSceneNodes = 50000;
-    static constexpr int64_t kRssInterval = 1000; // ticks between resident-memory samples
+    static constexpr int64_t kRssInterval = 1000;     // ticks between resident-memory samples
+    static constexpr int64_t kFieldCheckInterval = 5; // ticks between checks of every actor field
 
     Monkey(uint64_t seed, const Options& options, std::string saveDir);
     ~Monkey();

@@ -58,6 +58,12 @@ void topUp(BattleScene& battle) {
         if (z->bodySprite->getPositionY() < 650) z->worldY += 300;
         z->life = 25;
     }
+    // The spawner adds formations as the frames pass; the crowd stays at its stated size.
+    while (battle.zombieList.size() > kZombies) {
+        auto* extra = battle.zombieList.at(battle.zombieList.size() - 1);
+        extra->removeFromParent();
+        battle.zombieList.eraseObject(extra);
+    }
     while (battle.zombieList.size() < kZombies)
         addZombie(battle, battle.zombieList.size());
     while (battle.bulletList.size() < kSquadBullets)

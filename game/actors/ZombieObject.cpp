@@ -75,7 +75,7 @@ void ZombieObject::initRunZombie(float x, float y, const std::string& atlas, con
     shadowSprite->setScale(scale);
     addChild(shadowSprite, -1, "shadowSprite");
 
-    // A clip without frames would repeat a zero-length animation forever; the body keeps its picture.
+    // A clip without frames has nothing to show; the body keeps its picture.
     if (count > 0) bodySprite->runAction(makeLoopingClip(atlas, picture, prefix, count, delay));
 }
 

@@ -5,6 +5,7 @@
 #include "battle/BattleScene.h"
 #include "battle/GameRandom.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +56,18 @@ void BattleScene::beginSquadBulletHits() {
     for (size_t i = 0; i < zombieList.size(); ++i)
         zombieEdges.push_back(
             edgesOf(madeRect(static_cast<ZombieObject*>(zombieList.at(i))->bodySprite, 1.0f, 0.5f)));
+    zombieBlockEdges.clear();
+    for (size_t first = 0; first < zombieEdges.size(); first += kHitBlock) {
+        HitEdges all = zombieEdges[first];
+        const size_t end = std::min(first + kHitBlock, zombieEdges.size());
+        for (size_t i = first + 1; i < end; ++i) {
+            all.minX = std::min(all.minX, zombieEdges[i].minX);
+            all.maxX = std::max(all.maxX, zombieEdges[i].maxX);
+            all.minY = std::min(all.minY, zombieEdges[i].minY);
+            all.maxY = std::max(all.maxY, zombieEdges[i].maxY);
+        }
+        zombieBlockEdges.push_back(all);
+    }
     boxEdges.clear();
     for (size_t i = 0; i < boxList.size(); ++i)
         boxEdges.push_back(edgesOf(madeRect(static_cast<BoxObject*>(boxList.at(i))->bodySprite, 0.6f, 0.5f)));
@@ -75,6 +88,11 @@ void BattleScene::hitSquadBullet(BulletObject* bullet) {
     // A bullet hurts at most one zombie: the first living one in list order. Falling zombies (life
     // below 1) are passed over, so a kill is counted once.
     for (size_t i = 0; i < zombieEdges.size(); ++i) {
+        // A bullet clear of a run's union is clear of every zombie in it.
+        if (i % kHitBlock == 0 && !edgesOverlap(shotEdges, zombieBlockEdges[i / kHitBlock])) {
+            i += kHitBlock - 1;
+            continue;
+        }
         if (!edgesOverlap(shotEdges, zombieEdges[i])) continue;
         auto* zombie = static_cast<ZombieObject*>(zombieList.at(i));
         if (zombie->life < 1) continue;

@@ -57,6 +57,8 @@ void BattleScene::addCoinAndStarLabel(float x, float y, int kind) {
     const float iconX = isCoin ? x - 20 : x;
     auto* icon = eng::Sprite::create(isCoin ? "coin_icon.png" : "star_icon.png");
     icon->setPosition(iconX, y);
+    // The "+n" text is the icon's child and fades with it.
+    icon->setCascadeOpacityEnabled(true);
     addChild(icon, 108);
     icon->runAction(
         eng::Sequence::create({eng::MoveTo::create(2.0f, eng::Vec2(iconX, y + 0.1f * visibleSize.height)),

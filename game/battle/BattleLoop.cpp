@@ -53,7 +53,9 @@ void BattleScene::update(float) {
     frameCounter += 1;
     const int F = frameCounter;
 
+    spawnFormationsAndWeapons();
     progressMarker->setPositionY(static_cast<float>(F / 100));
+    spawnCratesAndSurvivors();
 
     if (gunFiresThisFrame(*myHero, heroFireCounter)) {
         eng::Vec2 muzzle = myHero->bodySprite->getPosition();
@@ -63,10 +65,14 @@ void BattleScene::update(float) {
 
     scrollBackground();
     scrollBoxes();
+    scrollTools();
     flyHelicopters();
+    scrollCoins();
     moveSquadBullets();
+    moveEnemyBullets();
     runSurvivors();
     runSquad();
+    runZombies();
     scrollEffects();
     steerHero();
 }

@@ -149,6 +149,10 @@ public:
     // The zombies' and boxes' rectangles, in list order, while the squad-bullet pass is open.
     std::vector<HitEdges> zombieEdges;
     std::vector<HitEdges> boxEdges;
+    // The union of each run of kHitBlock consecutive zombie rectangles: zombies of one formation arrive
+    // together and stand together, so most bullets pass a whole run with one test.
+    static constexpr size_t kHitBlock = 16;
+    std::vector<HitEdges> zombieBlockEdges;
     bool isSquadBulletPassOpen = false;
 
     // The run ended (results panel shown); AddEndUi runs once per battle.
@@ -227,6 +231,39 @@ private:
     void scrollEffects();
     void scrollBackground();
     void scrollBoxes();
+
+public:
+    // The field: spawning (BattleSpawning), the field's frame-loop passes (BattleField), zombie
+    // projectiles (BattleEnemyFire) and the air strike (BattleAirStrike).
+
+    // A box or oil drum at the left or right edge, just above the top.
+    void addRandomBoxObject();
+    // A tool crate (kinds 7..11) at world (x, y), drawn right after reseeding the generator.
+    void addToolObject(float x, float y, int unused);
+    // A weapon pickup (kinds 1..6) at world (x, y).
+    void addWeaponObject(float x, float y, int unused);
+    // The zombie formation of `type`; a few fixed frames replace the type with a scripted wave.
+    void addZombieByType(int type);
+    // A waiting survivor of a random type on the track above the top edge.
+    void addRandomSurvivor(int unused);
+    // The projectiles of a zombie of `kind` at (x, y), aimed at the captain, all flying parallel.
+    void addEnemyBullet(float x, float y, int kind);
+    // The air strike: two plane shadows, the 60 s recharge and ten bombs.
+    void addSpecialSkill_1();
+    // One bomb falling onto screen point (x, y) with its shadow closing in.
+    void addPlaneBoom(float x, float y);
+    // A bomb lands: explosion, and every zombie in the list takes the level's damage.
+    void BoomLandExplote(eng::Node* bomb);
+    void removeFromPar(eng::Node* node);
+
+private:
+    // Steps 3 and 4 of the frame (box and formation, weapon pickup) and step 6 (crate, survivor).
+    void spawnFormationsAndWeapons();
+    void spawnCratesAndSurvivors();
+    void scrollTools();
+    void scrollCoins();
+    void moveEnemyBullets();
+    void runZombies();
 };
 
 // The captain of the current battle (non-owning; the battle layer owns him as a child). Null until the

@@ -29,8 +29,12 @@ void BattleScene::touchesBegan(const std::vector<eng::Touch*>& touches, eng::Eve
     for (eng::Touch* touch : touches) {
         eng::Vec2 at = convertToNodeSpace(touch->getLocation());
         bool onCharged = specialSkillTimer->getBoundingBox().containsPoint(at) && isSpecialSkillReady;
-        // A tap on the charged special-skill button belongs to the air strike and leaves the target.
-        if (onCharged) continue;
+        // A tap on the charged special-skill button calls the air strike and leaves the target. The
+        // strike clears the charge, so a second touch on the button in the same event steers.
+        if (onCharged) {
+            addSpecialSkill_1();
+            continue;
+        }
         touchTargetX = static_cast<int>(at.x);
         touchTargetY = static_cast<int>(at.y);
     }

@@ -48,6 +48,10 @@ EndUiScene* EndUiScene::create() {
     return nullptr;
 }
 
+EndUiScene::~EndUiScene() {
+    if (endUi == this) endUi = nullptr;
+}
+
 bool EndUiScene::init() {
     if (!eng::Layer::init()) return false;
     setName("EndUiScene");

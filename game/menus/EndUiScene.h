@@ -25,6 +25,8 @@ public:
 
     /// An empty overlay; follow with exactly one of initEndUiScene or addPasueUi.
     static EndUiScene* create();
+    /// Clears `endUi` when it names this overlay, so the global never points at a freed one.
+    ~EndUiScene() override;
 
     bool init() override;
     /// The count-up, one step per frame; the frame time is ignored.

@@ -1,5 +1,6 @@
 #include "assets/storage/PrefsXml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,8 @@ std::string readFile(const std::string& path) {
 }
 
 // Starts the writer on `dir` and waits until it reports the store open; returns its pid, or -1.
-pid_t startWriter(const std::string& dir) {
+// `reports` receives the read end of the pipe on which the writer reports each finished save.
+pid_t startWriter(const std::string& dir, int& reports) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     pid_t pid = fork();
@@ -42,8 +44,10 @@ pid_t startWriter(const std::string& dir) {
     do {
         n = read(fds[0], &ready, 1);
     } while (n < 0 && errno == EINTR);
-    close(fds[0]);
+    reports = fds[0];
     if (pid > 0 && n != 1) {
+        close(fds[0]);
+        reports = -1;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
@@ -96,25 +100,37 @@ TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
 
     int last = 0;
     int advanced = 0;
+    int promisedSeen = 0;
     for (int k = 0; k < killCount; ++k) {
-        pid_t pid = startWriter(dir);
+        int reports = -1;
+        pid_t pid = startWriter(dir, reports);
         ASSERT_GT(pid, 0) << "could not start " << SQUADRUN_CRASH_WRITER;
         usleep(static_cast<useconds_t>(delayMicros(rng)));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself (status " << status << ")";
+        // The last save the writer saw finish before the kill.
+        int promised = last;
+        int value = 0;
+        while (read(reports, &value, sizeof value) == static_cast<ssize_t>(sizeof value))
+            promised = value;
+        close(reports);
 
         int counter = checkState(path);
         ASSERT_GE(counter, 0) << "after kill " << k + 1;
         ASSERT_GE(counter, last) << "a kill rolled back a finished write";
+        ASSERT_GE(counter, promised) << "a kill lost a save the store had reported finished";
+        promisedSeen = std::max(promisedSeen, promised);
         if (counter > last) ++advanced;
         last = counter;
     }
     // Every unreadable file would have been moved aside by the next writer: none may exist.
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
-    std::printf("%d kills, %d after a newer write, last counter %d\n", killCount, advanced, last);
+    std::printf(
+        "%d kills, %d after a newer write, last counter %d (%d saves reported finished), 0 torn, 0 lost\n",
+        killCount, advanced, last, promisedSeen);
     EXPECT_GT(advanced, 0) << "no kill came after a finished write; the test proved nothing";
     std::filesystem::remove_all(dir);
 }

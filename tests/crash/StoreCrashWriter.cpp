@@ -1,5 +1,7 @@
 // Saves the store in a loop until killed: each batch sets all 31 keys "k0".."k30" to the next value
-// of one counter, so any file a crash leaves behind must hold one counter value in every key.
+// of one counter, so any file a crash leaves behind must hold one counter value in every key. After
+// each finished save it reports the counter on standard output, so that the test knows which saves
+// were promised durable: a kill may not lose any of them.
 #include "assets/storage/KeyValueStore.h"
 
 #include <cstdio>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
             store.setIntegerForKey(key, counter);
         store.commitBatch();
         if (store.lastWriteFailed()) return 1;
+        if (write(STDOUT_FILENO, &counter, sizeof counter) != sizeof counter) return 1;
     }
     return 0;
 }

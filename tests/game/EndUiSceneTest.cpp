@@ -149,4 +149,17 @@ TEST_F(EndUi, PauseModeIsStaticAndHasNoLabels) {
     EXPECT_EQ(node("quitButton"), overlay->quitButton);
 }
 
+TEST_F(EndUi, FreedOverlayClearsTheGlobalThatNamesIt) {
+    EndUiScene* overlay = openResults({1, 2, 3, 4, 5, 6});
+    endUi = overlay;
+    EndUiScene* other = EndUiScene::create();
+    other->retain();
+    overlay->removeFromParent();
+    tick(); // the pool frees the removed overlay at the end of the tick
+    EXPECT_EQ(endUi, nullptr);
+    endUi = other;
+    other->release(); // freeing one the global names clears it too
+    EXPECT_EQ(endUi, nullptr);
+}
+
 } // namespace

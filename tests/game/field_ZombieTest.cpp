@@ -132,3 +132,18 @@ TEST_F(ZombieTest, FallingAgainRestartsTheFall) {
 }
 
 } // namespace
+
+namespace {
+
+// A zombie of a kind outside 1..3 has no clips: its attack ends at once, with no third frame to throw on.
+TEST_F(ZombieTest, AZombieWithoutClipsNeverThrows) {
+    ZombieObject* z = spawn(7);
+    z->AttackZombie();
+    EXPECT_EQ(z->shotFrame, nullptr);
+    tick(3);
+    EXPECT_EQ(z->state, 1);
+    EXPECT_FALSE(z->isBusy);
+    EXPECT_FALSE(z->showsShotFrame());
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 #include "battle/BattleFixture.h"
 #include "menus/EndUiScene.h"
 
+#include <cmath>
+
 namespace {
 
 class Hits : public BattleRun {
@@ -117,6 +119,22 @@ TEST_F(Hits, ABulletHurtsOnlyTheFirstLivingZombieButEveryBoxItOverlaps) {
     EXPECT_EQ(sound("sound/sound_bodyHit1.mp3"), 1);
     EXPECT_EQ(sound("sound/sound_armorHit1.mp3"), 2);
     EXPECT_EQ(battle->effectList.size(), 3u) << "one body hit, two armour hits";
+}
+
+TEST_F(Hits, ACrowdIsSearchedInListOrderWhereverTheFirstOverlappingZombieStands) {
+    // Forty zombies in a ring around (320, 500), none on it, so every run of them has a union box that
+    // covers the bullet while no member does; then one on the spot deep in the list, and one after it.
+    for (int i = 0; i < 40; ++i) {
+        const float angle = static_cast<float>(i) * 0.157f;
+        addZombie(320 + 150 * std::cos(angle), 500 + 150 * std::sin(angle));
+    }
+    ZombieObject* hit = addZombie(320, 500);
+    ZombieObject* later = addZombie(320, 500);
+    battle->hitSquadBullet(bullet(320, 500, 5));
+    EXPECT_EQ(hit->life, 20);
+    EXPECT_EQ(later->life, 25);
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(battle->zombieList.at(i)->life, 25) << i;
 }
 
 TEST_F(Hits, DamageIsTruncatedAndAKillIsCountedOnce) {

@@ -173,6 +173,7 @@ TEST_F(BattleRun, SecondWeaponEndsWithTheFirstRingRun) {
 TEST_F(BattleRun, SpeedUpWhileAWeaponIsHeld) {
     store({{"role1_gunType_3", 2}, {"tool_state_2", 3}, {"hero_speed_state", 2}});
     start();
+    myHero->isShellActive = true; // zombie projectiles must not end the run within these minutes
     tick();
     battle->applyToolEffect(3);
     tick(400);

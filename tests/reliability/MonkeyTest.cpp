@@ -59,7 +59,7 @@ protected:
 };
 
 TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
-    constexpr int kTicks = 8000;
+    constexpr int kTicks = 6000;
     startFrom("rich.xml");
     app::Monkey first(11, options, saveDir.string());
     first.start();

@@ -148,12 +148,14 @@ protected:
     }
 
     static void findButtons(eng::Node* node, const std::string& title, std::vector<eng::Button*>& out) {
-        if (auto* b = dynamic_cast<eng::Button*>(node); b && b->getTitleText() == title) out.push_back(b);
+        if (auto* b = dynamic_cast<eng::Button*>(node);
+            b && (b->getTitleText() == title || b->getName() == title))
+            out.push_back(b);
         for (eng::Node* child : node->getChildren())
             findButtons(child, title, out);
     }
 
-    // A tap on the centre of the last button titled `title` (or named so), released in the next tick.
+    // A tap on the centre of the last button titled or named `title`, released in the next tick.
     void tapButton(const std::string& title) {
         std::vector<eng::Button*> found;
         findButtons(scene(), title, found);

@@ -148,6 +148,8 @@ TEST_F(BattleRun, SpentBulletsAndTheIterationRule) {
 // A tile jumps up by twice its height only once it is wholly below the screen plus 10 px.
 TEST_F(BattleRun, BackgroundTilesRecycle) {
     start();
+    // Zombie projectiles would end the run long before frame 4000; the shell keeps the loop running.
+    myHero->isShellActive = true;
     const float H = battle->visibleSize.height;
     const float h = battle->bgList.at(0)->bodySprite->getContentSize().height;
     ASSERT_GT(h, 0);
@@ -196,9 +198,12 @@ TEST_F(BattleRun, BoxesScrollAndLeaveBelowTheField) {
     tick();
     EXPECT_EQ(battle->boxList.size(), 1u);
     EXPECT_EQ(flagged->getParent(), nullptr);
+    eng::RefPtr<BoxObject> keepLow = low;
     runToFrame(300);
     EXPECT_EQ(low->bodySprite->getPositionY(), -200.0f);
-    ASSERT_EQ(battle->boxList.size(), 1u);
+    // The box spawned at frame 200 is in the list as well; only the low one goes.
+    ASSERT_NE(low->getParent(), nullptr);
     tick();
-    EXPECT_TRUE(battle->boxList.empty());
+    EXPECT_EQ(low->getParent(), nullptr);
+    EXPECT_EQ(battle->boxList.size(), 1u);
 }

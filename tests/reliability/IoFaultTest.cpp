@@ -1,0 +1,205 @@
+// I/O faults under the real game: a purchase in the shop whose save fails at one step of the write,
+// through the store's file-system seam, and a save folder that stops taking files in the middle of
+// play, on the real file system. The old file stays whole, the failure is told once, play goes on,
+// and the first save that works again carries everything.
+#include "ReliabilityFixture.h"
+
+#include "assets/storage/StoreFileSystem.h"
+#include "menus/FirstPage.h"
+#include "menus/UpgradePage.h"
+#include "scene/Label.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace reliability {
+namespace {
+
+// The real file operations with one step made to fail the way a sick disk does.
+class FailingFileSystem : public eng::PosixStoreFileSystem {
+public:
+    enum class Fault { None, Write, FullDisk, Sync, Rename };
+    Fault fault = Fault::None;
+
+    bool writeAll(int handle, const char* data, std::size_t size) override {
+        if (fault == Fault::Write) return failWith(EIO);
+        if (fault == Fault::FullDisk) {
+            // Part of the file lands before the disk fills up.
+            PosixStoreFileSystem::writeAll(handle, data, size / 3);
+            return failWith(ENOSPC);
+        }
+        return PosixStoreFileSystem::writeAll(handle, data, size);
+    }
+    bool syncFile(int handle) override {
+        return fault == Fault::Sync ? failWith(EIO) : PosixStoreFileSystem::syncFile(handle);
+    }
+    bool rename(const std::string& from, const std::string& to) override {
+        return fault == Fault::Rename ? failWith(EACCES) : PosixStoreFileSystem::rename(from, to);
+    }
+
+private:
+    static bool failWith(int err) {
+        errno = err;
+        return false;
+    }
+};
+
+class IoFaults : public GameRun {
+protected:
+    void toShop() {
+        tapButton("UPGRADE");
+        ticks(42);
+        ASSERT_NE(dynamic_cast<UpgradePage*>(screenLayer()), nullptr);
+    }
+    void toMenu() {
+        tapButton("BACK");
+        ticks(42);
+        ASSERT_NE(dynamic_cast<FirstPage*>(screenLayer()), nullptr);
+    }
+    std::string shopCoins() const {
+        return dynamic_cast<UpgradePage*>(screenLayer())->coinLabel->getString();
+    }
+    std::string menuCoins() const { return dynamic_cast<FirstPage*>(screenLayer())->coinLabel->getString(); }
+    std::vector<std::string> folderNames() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(saveDir))
+            out.push_back(e.path().filename().string());
+        return out;
+    }
+
+    // A fresh read of whatever is on disk now, as the next process would see it.
+    static int storedInt(const fs::path& dir, const char* key) {
+        return eng::KeyValueStore(dir.string()).getIntegerForKey(key, -1);
+    }
+};
+
+TEST_F(IoFaults, AFailedSaveKeepsTheOldFileIsToldOnceAndPlayGoesOn) {
+    using Fault = FailingFileSystem::Fault;
+    struct Case {
+        const char* label;
+        Fault fault;
+        const char* told; // the step the one log line names
+    };
+    for (const Case& c : std::vector<Case>{{"failed write", Fault::Write, "write of"},
+                                           {"full disk", Fault::FullDisk, "No space left on device"},
+                                           {"failed fsync", Fault::Sync, "fsync of"},
+                                           {"failed rename", Fault::Rename, "rename of"}}) {
+        SCOPED_TRACE(c.label);
+        resetProcess();
+        fs::remove_all(saveDir);
+        fs::create_directories(saveDir);
+        const std::string original = readFile(fixture("real.xml"));
+        writeFile(storeFile(), original);
+        FailingFileSystem files;
+        eng::KeyValueStore::getInstance()->setFileSystem(&files);
+        launch();
+        tick();
+        toShop();
+
+        files.fault = c.fault;
+        LogCapture log;
+        // Two purchases (500 and 500 coins) and the way back to the menu: three saves, all failing.
+        tapButton("rowButtons[2]");
+        tapButton("rowButtons[3]");
+        EXPECT_EQ(DateSave::role1_gunType_3, 2);
+        EXPECT_EQ(DateSave::role1_gunType_4, 2);
+        EXPECT_EQ(DateSave::money, 1750);
+        EXPECT_EQ(shopCoins(), "1750") << "the shop goes on with the values in memory";
+        toMenu();
+        EXPECT_EQ(menuCoins(), "1750");
+        EXPECT_EQ(DateSave::playTime, 15);
+
+        EXPECT_EQ(readFile(storeFile()), original) << "the old file is untouched";
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"squadrun.xml"}) << "no temporary file is left";
+        ASSERT_EQ(log.count("could not save"), 1) << "told once, not once per save";
+        EXPECT_NE(log.lines[0].find(c.told), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find(storeFile().string()), std::string::npos) << log.lines[0];
+        EXPECT_TRUE(eng::KeyValueStore::getInstance()->lastWriteFailed());
+
+        // The disk recovers: the next save writes everything the failed ones held.
+        files.fault = Fault::None;
+        toShop();
+        tapButton("rowButtons[4]");
+        EXPECT_FALSE(eng::KeyValueStore::getInstance()->lastWriteFailed());
+        EXPECT_EQ(storedInt(saveDir, "money"), 1250);
+        EXPECT_EQ(storedInt(saveDir, "role1_gunType_3"), 2);
+        EXPECT_EQ(storedInt(saveDir, "role1_gunType_5"), 2);
+        EXPECT_EQ(storedInt(saveDir, "playTime"), 15);
+        eng::KeyValueStore::getInstance()->setFileSystem(nullptr);
+    }
+}
+
+// The real file system, no seam: the save folder is taken away in the middle of play (replaced by a
+// plain file, or made read-only when the test does not run as root, who could still write).
+TEST_F(IoFaults, ASaveFolderThatStopsTakingFilesIsToldOnceAndPlayGoesOn) {
+    struct Case {
+        const char* label;
+        std::function<bool(const fs::path&)> breakFolder; // false: the case cannot be made here
+        std::function<void(const fs::path&)> mendFolder;
+    };
+    const fs::path parked = root / "parked";
+    const std::vector<Case> cases = {
+        {"a file in the folder's place",
+         [&](const fs::path& dir) {
+             fs::rename(dir, parked);
+             writeFile(dir, "not a folder");
+             return true;
+         },
+         [&](const fs::path& dir) {
+             fs::remove(dir);
+             fs::rename(parked, dir);
+         }},
+        {"a read-only folder",
+         [](const fs::path& dir) {
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+             // Root writes through permission bits; then this case proves nothing.
+             const fs::path probe = dir / "probe";
+             std::ofstream(probe) << "x";
+             if (fs::exists(probe)) {
+                 fs::remove(probe);
+                 return false;
+             }
+             return true;
+         },
+         [](const fs::path& dir) { fs::permissions(dir, fs::perms::owner_all); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetProcess();
+        fs::remove_all(saveDir);
+        fs::create_directories(saveDir);
+        const std::string original = readFile(fixture("real.xml"));
+        writeFile(storeFile(), original);
+        launch();
+        tick();
+        toShop();
+
+        if (!c.breakFolder(saveDir)) {
+            c.mendFolder(saveDir);
+            std::printf("skipped %s: running as root\n", c.label);
+            continue;
+        }
+        LogCapture log;
+        tapButton("rowButtons[2]");
+        tapButton("rowButtons[3]");
+        toMenu();
+        tapButton("UPGRADE");
+        ticks(42);
+        EXPECT_EQ(DateSave::money, 1750);
+        EXPECT_EQ(shopCoins(), "1750");
+        EXPECT_EQ(log.count("could not save"), 1);
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_NE(log.lines[0].find(storeFile().string()), std::string::npos) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("the game plays on"), std::string::npos) << log.lines[0];
+
+        c.mendFolder(saveDir);
+        EXPECT_EQ(readFile(storeFile()), original) << "the old file survived";
+        tapButton("rowButtons[4]");
+        EXPECT_FALSE(eng::KeyValueStore::getInstance()->lastWriteFailed());
+        EXPECT_EQ(storedInt(saveDir, "money"), 1250);
+        EXPECT_EQ(storedInt(saveDir, "playTime"), 15);
+    }
+}
+
+} // namespace
+} // namespace reliability
