@@ -24,6 +24,11 @@ std::optional<int64_t> parseWhole(std::string_view text) {
     return value;
 }
 
+// A minus sign before a digit: a negative number, as opposed to a flag taken for a missing value.
+bool looksNegative(const std::string& text) {
+    return text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+}
+
 std::string inQuotes(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
@@ -33,7 +38,7 @@ std::string validate(const std::string& frames, const std::string& device, const
                      const std::string& renderer, const std::string& monkey, Options& options,
                      const CLI::App& cli) {
     if (cli.count("--frames")) {
-        if (!frames.empty() && frames[0] == '-')
+        if (looksNegative(frames))
             return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
         auto value = parseWhole(frames);
         if (!value) return "--frames: expected a whole number of ticks, got " + inQuotes(frames);
@@ -52,8 +57,7 @@ std::string validate(const std::string& frames, const std::string& device, const
         options.deviceHeight = static_cast<int>(*h);
     }
     if (cli.count("--clock")) {
-        if (!clock.empty() && clock[0] == '-')
-            return "--clock: the time must not be negative, got " + inQuotes(clock);
+        if (looksNegative(clock)) return "--clock: the time must not be negative, got " + inQuotes(clock);
         auto value = parseWhole(clock);
         if (!value || *value > kMaxClockSeconds)
             return "--clock: expected whole seconds since the epoch, got " + inQuotes(clock);
@@ -128,6 +132,14 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::CallForVersion& e) {
         result.output = std::string(e.what()) + "\n";
         result.exitCode = 0;
+        return result;
+    } catch (const CLI::ExtrasError& e) {
+        // Usually a flag left without its value took the next flag as the value, and that flag's
+        // value is what is left over: name the flag that lost its value.
+        std::string message = validate(frames, device, clock, renderer, monkey, options, cli);
+        if (message.empty()) message = e.what();
+        result.error = "squadrun: " + message + "\nRun with --help for the flags.\n";
+        result.exitCode = 2;
         return result;
     } catch (const CLI::ParseError& e) {
         result.error = std::string("squadrun: ") + e.what() + "\nRun with --help for the flags.\n";

@@ -51,7 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFlags{{"--clock", "99999999999999999"}, "--clock: expected whole seconds"},
                     BadFlags{{"--renderer", "opengl"}, "--renderer: expected 'software' or 'accelerated'"},
                     BadFlags{{"--save-dir", ""}, "--save-dir: expected a path"},
-                    BadFlags{{"--input="}, "--input"}));
+                    BadFlags{{"--input="}, "--input"},
+                    // A value left out mid-line: the next flag is taken as the value, and the
+                    // message names the flag that lost it rather than whatever was left over.
+                    BadFlags{{"--device", "--frames", "3"}, "--device: expected WIDTHxHEIGHT"},
+                    BadFlags{{"--frames", "--save-dir", "/tmp/x"}, "--frames: expected a whole"},
+                    BadFlags{{"--frames", "--mute"}, "--frames: expected a whole"}));
 
 TEST(CommandLine, DefaultsWithoutFlags) {
     auto result = parse({});
