@@ -129,9 +129,11 @@ void BM_CrowdedFrameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdedFrameStep)->Unit(benchmark::kMicrosecond);
 
-// The real program, headless, for range(0) ticks: PLAY on the menu, then the run goes on by itself until
-// the captain falls and the results panel counts. Reports the wall time per run and the child's peak
-// resident memory (kB), which should not grow with the length of the run.
+// The real program, headless, for range(0) ticks: PLAY on the menu, then the run goes on by itself. With
+// range(1) 0 the captain stands still until he falls and the results panel counts; with range(1) 1 the
+// save gives him a life no field can wear down (a level outside 1..3 keeps the stored life), so every
+// tick is battle. Reports the wall time per run and the child's peak resident memory (kB), which should
+// not grow with the length of the run.
 void BM_HeadlessRun(benchmark::State& state) {
     const std::string exe = SQUADRUN_EXE;
     const auto dir = std::filesystem::temp_directory_path() / "squadrun_bench_run";
@@ -148,8 +150,17 @@ void BM_HeadlessRun(benchmark::State& state) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
     long peakKb = 0;
+    const bool captainLives = state.range(1) != 0;
     for (auto _ : state) {
         std::filesystem::remove_all(dir / "save");
+        if (captainLives) {
+            std::filesystem::create_directories(dir / "save");
+            std::ofstream(dir / "save" / "squadrun.xml")
+                << "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n"
+                   "    <int name=\"hero_life_state\" value=\"0\" />\n"
+                   "    <int name=\"life_NowRole\" value=\"1000000\" />\n"
+                   "    <int name=\"life_TotalRole\" value=\"1000000\" />\n</map>\n";
+        }
         pid_t pid = 0;
         if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
             return state.SkipWithError("cannot start the program");
@@ -162,6 +173,10 @@ void BM_HeadlessRun(benchmark::State& state) {
     state.counters["peakRssKb"] = static_cast<double>(peakKb);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_HeadlessRun)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HeadlessRun)
+    ->ArgsProduct({{1000, 10000, 30000}, {0, 1}})
+    ->ArgNames({"ticks", "captainLives"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

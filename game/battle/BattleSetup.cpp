@@ -212,7 +212,8 @@ bool BattleScene::init() {
     }
 
     AddHelicopter();
-    scheduleUpdate();
+    // A stored life of 0 has already ended the run in lifeRefresh above; an ended run's loop stays stopped.
+    if (!isRunEnded) scheduleUpdate();
     return true;
 }
 

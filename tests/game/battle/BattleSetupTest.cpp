@@ -1,6 +1,7 @@
 #include "BattleFixture.h"
 
 #include "assets/jni/JavaBridge.h"
+#include "menus/EndUiScene.h"
 
 #include <cmath>
 
@@ -219,4 +220,18 @@ TEST_F(BattleRun, ZeroMaximumLifeKeepsTheBarFinite) {
         EXPECT_FLOAT_EQ(segment->getPositionX(),
                         segment->getContentSize().width / 2 + static_cast<float>(i) * bar);
     }
+}
+
+// A save whose starting life is 0 (kept as stored under a level outside 1..3) ends the run in set-up's
+// own lifeRefresh. The run is then over: the frame loop must stay stopped behind the results panel
+// rather than start a field that nobody can play or pause.
+TEST_F(BattleRun, AStoredLifeOfZeroEndsTheRunAtSetUpAndTheLoopNeverStarts) {
+    store({{"hero_life_state", 0}, {"life_NowRole", 0}});
+    start();
+    ASSERT_TRUE(battle->isRunEnded);
+    ASSERT_NE(endUi, nullptr);
+    tick(40);
+    EXPECT_EQ(battle->frameCounter, 0);
+    EXPECT_EQ(endUi->targetTotals[2], 0) << "the run lasted no frame";
+    EXPECT_TRUE(battle->zombieList.empty());
 }
