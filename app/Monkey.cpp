@@ -590,11 +590,16 @@ bool Monkey::checkScene(int64_t tick) {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     if (!scene) return true;
     std::size_t nodes = 0;
+    // The overlays the design allows once at a time: one achievements page over the menu (CLOSE removes
+    // only the page opened last), one pause or results panel over a battle.
+    int pages = 0, overlays = 0;
     std::vector<const eng::Node*> stack{scene};
     while (!stack.empty()) {
         const eng::Node* node = stack.back();
         stack.pop_back();
         ++nodes;
+        pages += node->getName() == "achievementPage";
+        overlays += node->typeName() == "EndUiScene";
         const eng::Vec2 p = node->getPosition();
         const eng::Size s = node->getContentSize();
         const eng::Vec2 a = node->getAnchorPoint();
@@ -605,6 +610,9 @@ bool Monkey::checkScene(int64_t tick) {
         for (const eng::Node* child : node->getChildren())
             stack.push_back(child);
     }
+    if (pages > 1) return fail(tick, std::to_string(pages) + " achievements pages are open at once");
+    if (overlays > 1)
+        return fail(tick, std::to_string(overlays) + " pause or results panels lie over the battle");
     maxSceneNodes = std::max(maxSceneNodes, nodes);
     if (nodes > kMaxSceneNodes)
         return fail(tick, "the scene holds " + std::to_string(nodes) + " nodes (bound " +

@@ -8,6 +8,7 @@
 #include "InputScript.h"
 #include "Monkey.h"
 #include "ScriptPlayer.h"
+#include "menus/FirstPage.h"
 
 #include <cmath>
 #include <cstdio>
@@ -139,6 +140,14 @@ TEST_F(MonkeyRun, EachInvariantCatchesItsFault) {
              writeFile(file, "<map><int name=");
          },
          "does not parse"},
+        {"a second achievements page over the first",
+         [](const fs::path&) {
+             auto* scene = eng::Director::getInstance()->getRunningScene();
+             auto* menu = dynamic_cast<FirstPage*>(scene->getChildren().at(0));
+             menu->addAchievementPage();
+             menu->addAchievementPage();
+         },
+         "2 achievements pages"},
         {"a node thrown to infinity",
          [](const fs::path&) {
              eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
