@@ -298,7 +298,7 @@ void Monkey::chooseAction(Context where, int64_t tick) {
         if (r < 0.55)
             startDrag(1, where);
         else if (r < 0.63)
-            startDrag(2, where);
+            startDrag(chance(0.15) ? range(3, 5) : 2, where);
         else if (r < 0.75) {
             if (!tapButton(where)) randomTap(where);
         } else if (r < 0.88) {
@@ -319,7 +319,7 @@ void Monkey::chooseAction(Context where, int64_t tick) {
     } else if (r < 0.88) {
         startDrag(1, where);
     } else if (r < 0.93) {
-        startDrag(2, where);
+        startDrag(chance(0.15) ? range(3, 5) : 2, where);
     } else if (r < 0.97) {
         command(Kind::KeyBack);
         ++backKeys;
@@ -373,6 +373,8 @@ void Monkey::startTap(double x, double y) {
     f.id = nextFinger++;
     f.x = x;
     f.y = y;
+    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    f.offCanvas = x < 0 || y < 0 || x >= visible.width || y >= visible.height;
     if (chance(0.1)) {
         f.vx = range(-30, 30);
         f.vy = range(-30, 30);
@@ -389,6 +391,8 @@ void Monkey::startDrag(int fingers, Context where) {
     for (int i = 0; i < fingers; ++i) {
         Finger f;
         randomPoint(f.x, f.y, where);
+        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+        f.offCanvas = f.x < 0 || f.y < 0 || f.x >= visible.width || f.y >= visible.height;
         if (forbidden(f.x, f.y)) {
             gesture = Gesture{};
             return;
@@ -427,8 +431,10 @@ void Monkey::continueGesture() {
             f.vx = range(-25, 25);
             f.vy = range(-25, 25);
         }
-        f.x = std::clamp(std::floor(f.x + f.vx), 0.0, std::max(0.0, std::floor(double{visible.width}) - 1));
-        f.y = std::clamp(std::floor(f.y + f.vy), 0.0, std::max(0.0, std::floor(double{visible.height}) - 1));
+        // A finger stays on the canvas, or near it when it started off it.
+        const double margin = f.offCanvas ? kOffCanvas : 0;
+        f.x = std::clamp(std::floor(f.x + f.vx), -margin, std::floor(double{visible.width}) - 1 + margin);
+        f.y = std::clamp(std::floor(f.y + f.vy), -margin, std::floor(double{visible.height}) - 1 + margin);
         command(Kind::Move, f.id, f.x, f.y);
     }
 }
@@ -437,6 +443,12 @@ void Monkey::randomPoint(double& x, double& y, Context where) {
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     const int w = std::max(1, static_cast<int>(visible.width));
     const int h = std::max(1, static_cast<int>(visible.height));
+    // Now and then a point off the canvas, as a finger at the screen's edge or a sloppy driver gives.
+    if (chance(0.03)) {
+        x = range(-kOffCanvas, w + kOffCanvas);
+        y = range(-kOffCanvas, h + kOffCanvas);
+        return;
+    }
     x = range(0, w - 1);
     // In a run the captain walks in the lower part of the field; steering starts there most often.
     y = where == Context::Battle && chance(0.7) ? range(0, h / 2) : range(0, h - 1);
@@ -670,7 +682,7 @@ void Monkey::sampleRss(int64_t) {
 std::string Monkey::summary(int64_t ticksRun) const {
     std::ostringstream out;
     out << "monkey: seed " << seed << ": " << ticksRun << " ticks, " << events << " events (" << buttonTaps
-        << " button taps, " << taps << " taps, " << drags << " drags, " << twoFinger << " two-finger, "
+        << " button taps, " << taps << " taps, " << drags << " drags, " << twoFinger << " multi-finger, "
         << backKeys << " back keys, " << backgrounds << " backgrounds); ticks on";
     for (const auto& [name, count] : ticksOn)
         out << " " << name << " " << count;

@@ -26,6 +26,7 @@ public:
     static constexpr std::size_t kMaxSceneNodes = 50000;
     static constexpr int64_t kRssInterval = 1000;     // ticks between resident-memory samples
     static constexpr int64_t kFieldCheckInterval = 5; // ticks between checks of every actor field
+    static constexpr int kOffCanvas = 150;            // how far off the canvas a wild touch may land
 
     Monkey(uint64_t seed, const Options& options, std::string saveDir);
     ~Monkey();
@@ -56,6 +57,7 @@ private:
         double y = 0;
         double vx = 0;
         double vy = 0;
+        bool offCanvas = false; // started off the canvas, so it may wander there
     };
     struct Gesture {
         std::vector<Finger> fingers;
