@@ -108,8 +108,9 @@ TEST_F(BattleRun, AirStrikeBombsEveryZombieTenTimes) {
     }
 }
 
-// While recharging a tap on the button steers toward it; 60 s after the strike it is ready again. Strike
-// kills count toward the every-third drop but not toward the zombies destroyed.
+// While recharging a tap on the button steers toward it; 60 s after the strike it is ready again and a
+// tap calls the next one. Strike kills count toward the every-third drop but not toward the zombies
+// destroyed.
 TEST_F(BattleRun, AirStrikeRechargeAndDrops) {
     start();
     runToFrame(201);
@@ -139,6 +140,16 @@ TEST_F(BattleRun, AirStrikeRechargeAndDrops) {
     EXPECT_FALSE(battle->isSpecialSkillReady);
     tick();
     EXPECT_TRUE(battle->isSpecialSkillReady);
+
+    // The recharged button calls a second strike, with its own bombs and a new recharge (a new finger:
+    // the first one never lifted).
+    const int targetX = battle->touchTargetX;
+    tick(1, {touchEvent(eng::InputEvent::Kind::TouchesBegan, button.x, button.y, 2)});
+    EXPECT_FALSE(battle->isSpecialSkillReady);
+    EXPECT_EQ(battle->touchTargetX, targetX);
+    EXPECT_EQ(eng::AudioEngine::getInstance()->effectCounts().at("sound/airplanejet.mp3"), 2);
+    EXPECT_EQ(eng::AudioEngine::getInstance()->effectCounts().at("sound/fallingbomb.mp3"), 20);
+    EXPECT_EQ(battle->specialSkillTimer->getPercentage(), 100);
 }
 
 // Two touches of one event on the charged button: the first calls the strike, the second steers.

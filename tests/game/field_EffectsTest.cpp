@@ -1,7 +1,7 @@
 #include "battle/BattleFixture.h"
 
-// An effect started near the bottom edge drifts down with the field while it plays and is removed when
-// its clip ends, off screen as well; a looping one stays.
+// Effects started at and below the bottom edge drift down with the field while they play and are removed
+// when their clips end, off screen as well; a looping one stays.
 TEST_F(BattleRun, HitEffectDriftsAndIsRemovedWhenItFinishes) {
     start();
     runToFrame(10);
@@ -9,8 +9,12 @@ TEST_F(BattleRun, HitEffectDriftsAndIsRemovedWhenItFinishes) {
                             "hitTank_explotion1_", 21, false, true, 1.5f, 0.02f);
     battle->setHitAnimation(100, 5, "soldier_hited.plist", "soldier_hited.png", "soldier_hited_", 13, true,
                             false, 2.0f, 0.03f);
-    ASSERT_EQ(battle->effectList.size(), 2u);
+    // One started below the bottom edge, already off screen, behind the looping one in the list.
+    battle->setHitAnimation(500, -150, "hitTank_explotion1.plist", "hitTank_explotion1.png",
+                            "hitTank_explotion1_", 21, false, false, 1.5f, 0.02f);
+    ASSERT_EQ(battle->effectList.size(), 3u);
     EffectObject* once = battle->effectList.at(0);
+    EffectObject* below = battle->effectList.at(2);
     EXPECT_FLOAT_EQ(once->worldY, 15);
     EXPECT_FLOAT_EQ(once->effectSprite->getPositionY(), 5);
     EXPECT_TRUE(once->effectSprite->isFlippedX());
@@ -21,11 +25,17 @@ TEST_F(BattleRun, HitEffectDriftsAndIsRemovedWhenItFinishes) {
     tick(10);
     EXPECT_FLOAT_EQ(once->effectSprite->getPositionY(), -5);
     EXPECT_EQ(once->effectSprite->getImageName().rfind("hitTank_explotion1_", 0), 0u);
+    EXPECT_FLOAT_EQ(below->effectSprite->getPositionY(), -160);
     tick(7);
-    ASSERT_EQ(battle->effectList.size(), 2u);
+    ASSERT_EQ(battle->effectList.size(), 3u);
     EXPECT_FALSE(once->isFinished);
+    EXPECT_FALSE(below->isFinished);
+    eng::RefPtr<EffectObject> keepBelow(below);
     tick();
+    // Both finished in one step; the looping effect between them keeps them from sharing an index.
     ASSERT_EQ(battle->effectList.size(), 1u);
+    EXPECT_EQ(keepBelow->getParent(), nullptr);
+    EXPECT_EQ(keepBelow->effectSprite->getParent(), nullptr);
     EXPECT_EQ(battle->effectList.at(0)->effectSprite->getPositionX(), 100);
     tick(100);
     EXPECT_EQ(battle->effectList.size(), 1u);

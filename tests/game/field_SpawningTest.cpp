@@ -267,3 +267,31 @@ TEST_F(BattleRun, SpawnCadence) {
     ASSERT_EQ(battle->survivorList.size(), 1u);
     EXPECT_FLOAT_EQ(battle->survivorList.at(0)->worldY, H + 1170);
 }
+
+// Each survivor type reads its own saved level: with one type at level 3 and the rest at level 1, only
+// survivors of that type get 5 of 5.
+TEST_F(BattleRun, SurvivorLifeReadsTheLevelOfItsOwnType) {
+    for (int raised = 1; raised <= 5; ++raised) {
+        SCOPED_TRACE(raised);
+        std::map<std::string, int> levels;
+        for (int t = 1; t <= 5; ++t)
+            levels["survival_state_" + std::to_string(t)] = t == raised ? 3 : 1;
+        store(levels);
+        start();
+        battle->frameCounter = 401;
+        bool seen[6] = {};
+        for (int seed = 1; seed <= 200 && !(seen[1] && seen[2] && seen[3] && seen[4] && seen[5]); ++seed) {
+            gameRandom().seed(seed);
+            battle->addRandomSurvivor(1);
+            const SurvivorObject* s = battle->survivorList.at(battle->survivorList.size() - 1);
+            ASSERT_GE(s->survivorType, 1);
+            ASSERT_LE(s->survivorType, 5);
+            seen[s->survivorType] = true;
+            const int life = s->survivorType == raised ? 5 : 3;
+            EXPECT_EQ(s->maxLife, life) << "type " << s->survivorType;
+            EXPECT_EQ(s->life, life) << "type " << s->survivorType;
+        }
+        for (int t = 1; t <= 5; ++t)
+            EXPECT_TRUE(seen[t]) << "no survivor of type " << t << " was drawn";
+    }
+}

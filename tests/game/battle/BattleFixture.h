@@ -73,10 +73,20 @@ protected:
             eng::Director::getInstance()->tick(i == 0 ? events : noEvents);
     }
 
-    // Runs ticks until the battle's frame counter reaches `frame`.
+    // Runs ticks until the battle's frame counter reaches `frame`. A frame loop that stops first (the run
+    // ended or was paused) fails the test instead of ticking for ever.
     void runToFrame(int frame) {
-        while (battle->frameCounter < frame)
+        int stalledTicks = 0;
+        while (battle->frameCounter < frame) {
+            const int before = battle->frameCounter;
             tick();
+            stalledTicks = battle->frameCounter == before ? stalledTicks + 1 : 0;
+            if (stalledTicks > 200) {
+                ADD_FAILURE() << "the frame loop stopped at frame " << battle->frameCounter
+                              << " before reaching frame " << frame;
+                return;
+            }
+        }
     }
 
     // The battle part of the state dump as the running program writes it.

@@ -1,5 +1,7 @@
 #include "BattleFixture.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <cmath>
 
 // The captain fires every 12 frames, six shots, reloads 30 frames while his counter stands still, and
@@ -206,4 +208,12 @@ TEST_F(BattleRun, BoxesScrollAndLeaveBelowTheField) {
     tick();
     EXPECT_EQ(low->getParent(), nullptr);
     EXPECT_EQ(battle->boxList.size(), 1u);
+}
+
+// The fixture's runToFrame fails, rather than ticking for ever, when the frame loop stops first.
+TEST_F(BattleRun, RunToFrameFailsWhenTheFrameLoopStops) {
+    start();
+    runToFrame(5);
+    battle->unscheduleUpdate();
+    EXPECT_NONFATAL_FAILURE(runToFrame(50), "stopped at frame 5");
 }
