@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The long reliability runs, outside CI (the figures go in the README's reliability section):
 #   monkey  500,000+ monkey events under ASan + UBSan: MONKEY_SEEDS seeds (default 8) in parallel,
-#           MONKEY_TICKS ticks each (default 85000), every one from a save with coins to spend
+#           MONKEY_TICKS ticks each (default 95000), every one from a save with coins to spend
 #   soak    SOAK_TICKS ticks (default 144000, an hour of play) of monkey play under LeakSanitizer,
 #           resident memory sampled every 1,000 ticks; the same run on the plain build gives the
 #           memory curve without the sanitizer's own quarantine
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 OUT=${SOAK_OUT:-build-asan/soak}
 MONKEY_SEEDS=${MONKEY_SEEDS:-8}
-MONKEY_TICKS=${MONKEY_TICKS:-85000}
+MONKEY_TICKS=${MONKEY_TICKS:-95000}
 SOAK_TICKS=${SOAK_TICKS:-144000}
 KILLS=${KILLS:-1000}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

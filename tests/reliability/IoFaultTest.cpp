@@ -4,12 +4,16 @@
 // and the first save that works again carries everything.
 #include "ReliabilityFixture.h"
 
+#include "CommandLine.h"
+#include "Monkey.h"
+
 #include "assets/storage/StoreFileSystem.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "scene/Label.h"
 
 #include <cerrno>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 namespace reliability {
@@ -199,6 +203,55 @@ TEST_F(IoFaults, ASaveFolderThatStopsTakingFilesIsToldOnceAndPlayGoesOn) {
         EXPECT_EQ(storedInt(saveDir, "money"), 1250);
         EXPECT_EQ(storedInt(saveDir, "playTime"), 15);
     }
+}
+
+// Random play while the disk fails on and off, a different way each time: every invariant holds, the
+// game never stops, each bad spell is told once at most, and once the disk is well again the next save
+// puts exactly what the game holds on disk.
+TEST_F(IoFaults, TheMonkeyPlaysOnThroughAFlakyDisk) {
+    using Fault = FailingFileSystem::Fault;
+    fs::copy_file(fixture("rich.xml"), storeFile());
+    FailingFileSystem files;
+    eng::KeyValueStore::getInstance()->setFileSystem(&files);
+    launch();
+    app::Options options;
+    options.headless = true;
+    options.clock = kClock;
+    app::Monkey monkey(17, options, saveDir.string());
+    monkey.start();
+
+    const Fault spells[] = {Fault::None, Fault::FullDisk, Fault::None, Fault::Rename,
+                            Fault::None, Fault::Sync,     Fault::None, Fault::Write};
+    constexpr int kSpell = 600;
+    LogCapture log;
+    int failingSpells = 0;
+    for (int t = 0; t < 8 * kSpell; ++t) {
+        if (t % kSpell == 0) {
+            files.fault = spells[t / kSpell];
+            failingSpells += files.fault != Fault::None;
+        }
+        tick([&](int64_t at, float scale, float height, std::vector<eng::InputEvent>& out) {
+            monkey.eventsForTick(at, scale, height, out);
+        });
+        ASSERT_TRUE(monkey.checkAfterTick(tickNumber)) << monkey.failure() << "\n"
+                                                       << monkey.summary(tickNumber);
+    }
+    EXPECT_GT(log.count("could not save"), 0)
+        << "no save fell in a bad spell: " << monkey.summary(tickNumber);
+    EXPECT_LE(log.count("could not save"), failingSpells);
+
+    files.fault = Fault::None;
+    DateSave::saveData();
+    ASSERT_FALSE(eng::KeyValueStore::getInstance()->lastWriteFailed());
+    nlohmann::json held;
+    DateSave::dumpState(held);
+    DateSave::resetToProcessStart();
+    eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
+    DateSave::getData();
+    nlohmann::json read;
+    DateSave::dumpState(read);
+    EXPECT_EQ(read, held);
+    eng::KeyValueStore::getInstance()->setFileSystem(nullptr);
 }
 
 } // namespace
