@@ -15,7 +15,13 @@
 static void BM_BattleTick(benchmark::State& state) {
     auto saveDir = std::filesystem::temp_directory_path() / "squadrun_bench_battle";
     std::filesystem::create_directories(saveDir);
-    eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
+    auto* store = eng::KeyValueStore::getInstance();
+    store->setDirectory(saveDir.string());
+    // A life no field can wear down (a level outside 1..3 keeps the stored life): every measured tick is
+    // battle, not the results panel standing after the captain falls.
+    store->setIntegerForKey("hero_life_state", 0);
+    store->setIntegerForKey("life_NowRole", 1000000);
+    store->setIntegerForKey("life_TotalRole", 1000000);
     eng::setWallClockOverride(1700000000);
     eng::FileUtils::getInstance()->addSearchPath(SQUADRUN_RES_DIR);
     eng::HeadlessPlatform platform({720, 1280});
@@ -35,6 +41,7 @@ static void BM_BattleTick(benchmark::State& state) {
             battle->addSurvivorBullet(static_cast<float>(battle->bulletList.size() % 400 + 120), 100, 1);
         director->tick(none);
     }
+    state.counters["runEnded"] = battle->isRunEnded ? 1 : 0;
     director->reset();
     eng::setWallClockOverride(std::nullopt);
     std::filesystem::remove_all(saveDir);

@@ -123,6 +123,8 @@ void BM_CrowdedFrameStep(benchmark::State& state) {
     state.counters["zombies"] = static_cast<double>(battle->zombieList.size());
     state.counters["bullets"] = static_cast<double>(battle->bulletList.size());
     state.counters["projectiles"] = static_cast<double>(battle->enemyBulletList.size());
+    state.counters["members"] = static_cast<double>(battle->squadList.size());
+    state.counters["helicopters"] = static_cast<double>(battle->helicopterList.size());
     director->reset();
     eng::setWallClockOverride(std::nullopt);
     std::filesystem::remove_all(saveDir);

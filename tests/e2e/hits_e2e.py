@@ -114,6 +114,13 @@ class PauseAndEnd(unittest.TestCase):
                 if after[row] > before[row] and row > 0:
                     self.assertEqual(after[row - 1], counters[row - 1], "a row moves once the row above is complete")
         self.assertEqual(shown[-1], counters, "the count-up ends on the battle's counters")
+        # Standing still, the captain met no survivor: both survivor rows read 0 on the panel.
+        self.assertEqual(counters[4:], [0, 0])
+        scene_at = fall + 400
+        self.run_script(lines + [f"{scene_at} dump-scene {self.path('count-scene.json')}"], scene_at)
+        scene = self.load("count-scene.json")
+        for row in (4, 5):
+            self.assertEqual(self.node(scene, f"valueLabels[{row}]")["text"], "0")
         last = self.load(f"count-{fall + 400}.json")["battle"]
         self.assertEqual(last["frameCounter"], at_fall["frameCounter"], "the loop stays stopped")
 

@@ -30,12 +30,14 @@ TEST_F(BattleRun, HitEffectDriftsAndIsRemovedWhenItFinishes) {
     ASSERT_EQ(battle->effectList.size(), 3u);
     EXPECT_FALSE(once->isFinished);
     EXPECT_FALSE(below->isFinished);
+    // The effect's sprite hangs on the layer, not under the effect: keep both alive to inspect them.
     eng::RefPtr<EffectObject> keepBelow(below);
+    eng::RefPtr<eng::Sprite> keepBelowSprite(below->effectSprite);
     tick();
     // Both finished in one step; the looping effect between them keeps them from sharing an index.
     ASSERT_EQ(battle->effectList.size(), 1u);
     EXPECT_EQ(keepBelow->getParent(), nullptr);
-    EXPECT_EQ(keepBelow->effectSprite->getParent(), nullptr);
+    EXPECT_EQ(keepBelowSprite->getParent(), nullptr);
     EXPECT_EQ(battle->effectList.at(0)->effectSprite->getPositionX(), 100);
     tick(100);
     EXPECT_EQ(battle->effectList.size(), 1u);
