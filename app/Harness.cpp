@@ -276,7 +276,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
 
     std::unique_ptr<Monkey> monkey;
     if (options.monkeySeed) {
-        monkey = std::make_unique<Monkey>(*options.monkeySeed, options, saveDir);
+        monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
     int status = Run(options, std::move(player), *platform, monkey.get()).loop();

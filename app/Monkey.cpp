@@ -156,9 +156,8 @@ std::string shellQuote(const std::string& text) {
 
 } // namespace
 
-Monkey::Monkey(uint64_t s, const Options& opts, std::string dir)
-    : state(s ^ 0x9E3779B97F4A7C15ull), seed(s), options(opts), saveDir(std::move(dir)),
-      replay(std::tmpfile()) {}
+Monkey::Monkey(uint64_t s, const Options& opts)
+    : state(s ^ 0x9E3779B97F4A7C15ull), seed(s), options(opts), replay(std::tmpfile()) {}
 
 Monkey::~Monkey() {
     if (replay) std::fclose(replay);

@@ -28,7 +28,7 @@ public:
     static constexpr int64_t kFieldCheckInterval = 5; // ticks between checks of every actor field
     static constexpr int kOffCanvas = 150;            // how far off the canvas a wild touch may land
 
-    Monkey(uint64_t seed, const Options& options, std::string saveDir);
+    Monkey(uint64_t seed, const Options& options);
     ~Monkey();
     Monkey(const Monkey&) = delete;
     Monkey& operator=(const Monkey&) = delete;
@@ -95,7 +95,6 @@ private:
     uint64_t state;
     uint64_t seed;
     const Options& options;
-    std::string saveDir;
 
     // Input.
     std::vector<ScriptCommand> tickCommands;

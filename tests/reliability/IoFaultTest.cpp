@@ -217,7 +217,7 @@ TEST_F(IoFaults, TheMonkeyPlaysOnThroughAFlakyDisk) {
     app::Options options;
     options.headless = true;
     options.clock = kClock;
-    app::Monkey monkey(17, options, saveDir.string());
+    app::Monkey monkey(17, options);
     monkey.start();
 
     const Fault spells[] = {Fault::None, Fault::FullDisk, Fault::None, Fault::Rename,

@@ -62,7 +62,7 @@ protected:
 TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
     constexpr int kTicks = 6000;
     startFrom("rich.xml");
-    app::Monkey first(11, options, saveDir.string());
+    app::Monkey first(11, options);
     first.start();
     ASSERT_TRUE(play(first, kTicks)) << first.failure() << " at tick " << first.failedTick();
     const nlohmann::json expected = snapshot();
@@ -71,7 +71,7 @@ TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
     EXPECT_LT(DateSave::money, 40000) << "the run spent no coins: " << first.summary(kTicks);
 
     startFrom("rich.xml");
-    app::Monkey second(11, options, saveDir.string());
+    app::Monkey second(11, options);
     second.start();
     ASSERT_TRUE(play(second, kTicks)) << second.failure();
     EXPECT_EQ(second.replayScript(), replay);
@@ -89,7 +89,7 @@ TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
     EXPECT_EQ(snapshot(), expected);
 
     startFrom("rich.xml");
-    app::Monkey other(12, options, saveDir.string());
+    app::Monkey other(12, options);
     other.start();
     ASSERT_TRUE(play(other, 2000)) << other.failure();
     EXPECT_NE(other.replayScript().substr(0, 2000), replay.substr(0, 2000)) << "another seed, another run";
@@ -159,7 +159,7 @@ TEST_F(MonkeyRun, EachInvariantCatchesItsFault) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         startFrom("real.xml");
-        app::Monkey monkey(5, options, saveDir.string());
+        app::Monkey monkey(5, options);
         monkey.start();
         // A few ticks of play on the main menu first.
         ASSERT_TRUE(play(monkey, 5)) << monkey.failure();
