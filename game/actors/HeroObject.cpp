@@ -1,9 +1,6 @@
 #include "actors/HeroObject.h"
 
-#include "actions/CallFuncN.h"
-#include "actions/FadeOut.h"
-#include "actions/MoveTo.h"
-#include "actions/Sequence.h"
+#include "actors/ActorTimers.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -27,19 +24,7 @@ void HeroObject::initRunHero(float x, float y, const std::string& atlas, const s
 void HeroObject::addShellHero(int seconds) {
     isShellActive = true;
     shellDuration = seconds;
-    auto* shell = eng::Sprite::create("emptySprite.png");
-    shell->setAnchorPoint({0.5f, 0.5f});
-    // The shell sits on the centre of whatever frame the body shows now; later frames do not move it.
-    eng::Size size = bodySprite->getContentSize();
-    eng::Vec2 centre(size.width * 0.5f, size.height * 0.5f);
-    shell->setPosition(centre);
-    shell->setScale(2.0f);
-    bodySprite->addChild(shell, 1);
-    shell->runAction(makeLoopingClip("effect_109.plist", "effect_109.png", "effect_109_", 16, 0.05f));
-    eng::Size now = bodySprite->getContentSize();
-    shell->runAction(eng::Sequence::create(
-        {eng::MoveTo::create(static_cast<float>(shellDuration), {now.width * 0.5f, now.height * 0.5f}),
-         eng::CallFuncN::create([this](eng::Node* node) { removeShellSprite(node); })}));
+    startShellTimer(bodySprite, shellDuration, false, [this](eng::Node* node) { removeShellSprite(node); });
 }
 
 void HeroObject::removeShellSprite(eng::Node* node) {
@@ -50,12 +35,7 @@ void HeroObject::removeShellSprite(eng::Node* node) {
 void HeroObject::SpeedUpFireRate(int seconds) {
     speedUpDuration = seconds;
     fireRateFactor = 0.5f;
-    auto* timer = eng::Sprite::create("emptySprite.png");
-    timer->setVisible(false);
-    addChild(timer, 0);
-    timer->runAction(
-        eng::Sequence::create({eng::FadeOut::create(static_cast<float>(speedUpDuration)),
-                               eng::CallFuncN::create([this](eng::Node* node) { NormalFireRate(node); })}));
+    startHiddenTimer(this, speedUpDuration, [this](eng::Node* node) { NormalFireRate(node); });
 }
 
 void HeroObject::NormalFireRate(eng::Node* node) {

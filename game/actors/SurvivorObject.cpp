@@ -1,9 +1,6 @@
 #include "actors/SurvivorObject.h"
 
-#include "actions/CallFuncN.h"
-#include "actions/FadeOut.h"
-#include "actions/MoveTo.h"
-#include "actions/Sequence.h"
+#include "actors/ActorTimers.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -123,17 +120,7 @@ void SurvivorObject::setItSholdBePosition(float x, float y) {
 void SurvivorObject::addSurvivorShell(int seconds) {
     shellDuration = seconds;
     isShellActive = true;
-    auto* shell = eng::Sprite::create("emptySprite.png");
-    shell->setAnchorPoint({0.5f, 0.5f});
-    eng::Size size = bodySprite->getContentSize();
-    shell->setPosition(size.width * 0.5f, size.height * 0.5f);
-    shell->setScale(2.0f);
-    bodySprite->addChild(shell, 1);
-    shell->runAction(makeLoopingClip("effect_109.plist", "effect_109.png", "effect_109_", 16, 0.05f, true));
-    eng::Size now = bodySprite->getContentSize();
-    shell->runAction(eng::Sequence::create(
-        {eng::MoveTo::create(static_cast<float>(shellDuration), {now.width * 0.5f, now.height * 0.5f}),
-         eng::CallFuncN::create([this](eng::Node* node) { removeSurvivorShell(node); })}));
+    startShellTimer(bodySprite, shellDuration, true, [this](eng::Node* node) { removeSurvivorShell(node); });
 }
 
 void SurvivorObject::removeSurvivorShell(eng::Node* node) {
@@ -144,12 +131,7 @@ void SurvivorObject::removeSurvivorShell(eng::Node* node) {
 void SurvivorObject::SpeedUpSurvivorFireRate(int seconds) {
     speedUpDuration = seconds;
     fireRateFactor = 0.5f;
-    auto* timer = eng::Sprite::create("emptySprite.png");
-    timer->setVisible(false);
-    addChild(timer, 0);
-    timer->runAction(
-        eng::Sequence::create({eng::FadeOut::create(static_cast<float>(speedUpDuration)),
-                               eng::CallFuncN::create([this](eng::Node* node) { NormalRireRate(node); })}));
+    startHiddenTimer(this, speedUpDuration, [this](eng::Node* node) { NormalRireRate(node); });
 }
 
 void SurvivorObject::NormalRireRate(eng::Node* node) {
