@@ -252,6 +252,27 @@ void drawDrum(cairo_t* cr, double cx, double cy, double r) {
     cairo_fill(cr);
 }
 
+void jetOutlinePath(cairo_t* cr) {
+    cairo_move_to(cr, 80, 4);
+    cairo_curve_to(cr, 88, 20, 90, 50, 90, 70);
+    cairo_line_to(cr, 156, 110);
+    cairo_line_to(cr, 156, 124);
+    cairo_line_to(cr, 90, 112);
+    cairo_line_to(cr, 88, 146);
+    cairo_line_to(cr, 114, 166);
+    cairo_line_to(cr, 114, 176);
+    cairo_line_to(cr, 80, 168);
+    cairo_line_to(cr, 46, 176);
+    cairo_line_to(cr, 46, 166);
+    cairo_line_to(cr, 72, 146);
+    cairo_line_to(cr, 70, 112);
+    cairo_line_to(cr, 4, 124);
+    cairo_line_to(cr, 4, 110);
+    cairo_line_to(cr, 70, 70);
+    cairo_curve_to(cr, 70, 50, 72, 20, 80, 4);
+    cairo_close_path(cr);
+}
+
 void drawShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha) {
     cairo_save(cr);
     cairo_translate(cr, cx, cy);

@@ -15,6 +15,8 @@ void drawEmblem(cairo_t* cr, int kind, double x, double y, double r);
 void drawCrate(cairo_t* cr, double x, double y, double s, Rgb wood);
 // An oil drum seen from above, centred.
 void drawDrum(cairo_t* cr, double cx, double cy, double r);
+// The jet seen from above, nose up, as a closed path in a 160 x 180 box (the caller fills it).
+void jetOutlinePath(cairo_t* cr);
 // A soft dark ellipse used for every shadow.
 void drawShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha);
 // A framed panel with a bevel, the look of every menu surface.
