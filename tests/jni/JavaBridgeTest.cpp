@@ -1,5 +1,7 @@
 #include "assets/jni/JavaBridge.h"
 
+#include "TestJvm.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -11,23 +13,8 @@ namespace {
 
 const char* const Probe = "squadrun/probe/BridgeProbe";
 
-// One JVM per process: created on first use and kept until exit.
 JavaVM* testVm() {
-    static JavaVM* vm = [] {
-        std::string classPath = std::string("-Djava.class.path=") + SQUADRUN_PROBE_CLASSES;
-        JavaVMOption options[2] = {};
-        options[0].optionString = classPath.data();
-        options[1].optionString = const_cast<char*>("-Xrs"); // leave the test's signal handlers alone
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_6;
-        args.nOptions = 2;
-        args.options = options;
-        args.ignoreUnrecognized = JNI_FALSE;
-        JavaVM* created = nullptr;
-        void* env = nullptr;
-        return JNI_CreateJavaVM(&created, &env, &args) == JNI_OK ? created : nullptr;
-    }();
-    return vm;
+    return testJvm(SQUADRUN_PROBE_CLASSES);
 }
 
 class JavaBridgeTest : public testing::Test {
