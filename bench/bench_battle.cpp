@@ -1,3 +1,4 @@
+#include "BenchBattle.h"
 #include "assets/FileUtils.h"
 #include "assets/storage/KeyValueStore.h"
 #include "base/Clock.h"
@@ -22,18 +23,9 @@ static void BM_BattleTick(benchmark::State& state) {
     store->setIntegerForKey("hero_life_state", 0);
     store->setIntegerForKey("life_NowRole", 1000000);
     store->setIntegerForKey("life_TotalRole", 1000000);
-    eng::setWallClockOverride(1700000000);
-    eng::FileUtils::getInstance()->addSearchPath(SQUADRUN_RES_DIR);
     eng::HeadlessPlatform platform({720, 1280});
+    BattleScene* battle = startBenchBattle(platform);
     auto* director = eng::Director::getInstance();
-    director->reset();
-    director->setPlatform(&platform);
-    auto* view = eng::View::createWithRect("bench", eng::Rect(0, 0, 720, 1280), 1.0f);
-    director->setView(view);
-    view->setFrameSize(720, 1280);
-    view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
-    director->runWithScene(BattleScene::createBattleScene());
-    auto* battle = static_cast<BattleScene*>(director->getRunningScene()->getChildren().at(0));
     const size_t bullets = static_cast<size_t>(state.range(0));
     const std::vector<eng::InputEvent> none;
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // The battle's frame-loop step on a crowded field, and a long headless run of the real program with its
 // peak resident memory.
+#include "BenchBattle.h"
 #include "actors/ZombieObject.h"
 #include "assets/FileUtils.h"
 #include "assets/storage/KeyValueStore.h"
@@ -99,18 +100,9 @@ void BM_CrowdedFrameStep(benchmark::State& state) {
     auto saveDir = std::filesystem::temp_directory_path() / "squadrun_bench_crowd";
     std::filesystem::create_directories(saveDir);
     eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
-    eng::setWallClockOverride(1700000000);
-    eng::FileUtils::getInstance()->addSearchPath(SQUADRUN_RES_DIR);
     eng::HeadlessPlatform platform({720, 1280});
+    BattleScene* battle = startBenchBattle(platform);
     auto* director = eng::Director::getInstance();
-    director->reset();
-    director->setPlatform(&platform);
-    auto* view = eng::View::createWithRect("bench", eng::Rect(0, 0, 720, 1280), 1.0f);
-    director->setView(view);
-    view->setFrameSize(720, 1280);
-    view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
-    director->runWithScene(BattleScene::createBattleScene());
-    auto* battle = static_cast<BattleScene*>(director->getRunningScene()->getChildren().at(0));
     // The captain cannot die in the middle of the measurement.
     myHero->isShellActive = true;
     addMembers(*battle);
