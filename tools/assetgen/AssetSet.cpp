@@ -321,28 +321,7 @@ bool AssetSet::writeContactSheet(const std::string& path) const {
                                 std::min(8.0, dh - ty * 8));
                 cairo_fill(cr);
             }
-        cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
-        cairo_surface_flush(img);
-        unsigned char* data = cairo_image_surface_get_data(img);
-        const int stride = cairo_image_surface_get_stride(img);
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x) {
-                const uint8_t* s =
-                    &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) *
-                            4];
-                const uint32_t a = s[3];
-                const uint32_t v =
-                    (a << 24) | ((s[0] * a / 255) << 16) | ((s[1] * a / 255) << 8) | (s[2] * a / 255);
-                reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x] = v;
-            }
-        cairo_surface_mark_dirty(img);
-        cairo_save(cr);
-        cairo_translate(cr, ox, oy);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_surface(cr, img, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(img);
+        paintPixels(cr, p, ox, oy, scale, scale);
         drawText(cr, thumbs[i].label, cx + cellW / 2.0, cy + thumb + 14, 10, pal::white, FontFace::Condensed,
                  cellW - 6);
         drawText(cr, std::to_string(p.width) + "x" + std::to_string(p.height), cx + cellW / 2.0,

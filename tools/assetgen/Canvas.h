@@ -77,6 +77,8 @@ private:
     cairo_t* context = nullptr;
 };
 
+// Paints straight-alpha RGBA pixels with their top-left corner at (left, top), scaled by (sx, sy).
+void paintPixels(cairo_t* cr, const Pixels& p, double left, double top, double sx, double sy);
 void setColor(cairo_t* cr, Rgb c, double alpha = 1.0);
 Rgb mix(Rgb a, Rgb b, double t);
 Rgb shade(Rgb c, double factor);
