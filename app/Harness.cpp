@@ -19,8 +19,13 @@
 
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +44,23 @@ constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
 
+#ifdef __EMSCRIPTEN__
+// The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
+// clang-format off
+EM_JS(char*, squadrunScriptDirectory, (), {
+    return allocateUTF8(typeof scriptDirectory === "string" ? scriptDirectory : "");
+});
+// clang-format on
+#endif
+
 std::string programDir(const char* argv0) {
+#ifdef __EMSCRIPTEN__
+    if (char* dir = squadrunScriptDirectory()) {
+        std::string folder = dir;
+        std::free(dir);
+        if (!folder.empty()) return fs::path(folder).lexically_normal().string();
+    }
+#endif
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
@@ -165,10 +186,23 @@ std::string resolveResDir(const std::string& given, const char* argv0, std::stri
 
 std::string resolveSaveDir(const std::string& given, std::string& resolved) {
     if (given.empty()) {
+#ifdef __EMSCRIPTEN__
+        // Under node the program has the host's files and follows the host's convention, as SDL does on
+        // Linux (SDL's own answer here is a folder of its in-memory file system).
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (data && *data)
+            resolved = (fs::path(data) / "squadrun").string();
+        else if (home && *home)
+            resolved = (fs::path(home) / ".local" / "share" / "squadrun").string();
+        else
+            return "cannot find the per-user data folder: neither XDG_DATA_HOME nor HOME is set";
+#else
         char* pref = SDL_GetPrefPath("", "squadrun");
         if (!pref) return std::string("cannot find the per-user data folder: ") + SDL_GetError();
         resolved = pref;
         SDL_free(pref);
+#endif
     } else {
         resolved = given;
     }

@@ -12,6 +12,10 @@
 #include "state/DateSave.h"
 #include "ui/Button.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
+
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,10 +67,16 @@ bool parseStoredInt(const std::string& text, long long& out) {
 }
 
 double residentMb() {
+#ifdef __EMSCRIPTEN__
+    // The program's memory is the wasm heap; the host process's pages would count the JavaScript
+    // engine's reservations.
+    return static_cast<double>(emscripten_get_heap_size()) / (1024.0 * 1024.0);
+#else
     std::ifstream statm("/proc/self/statm");
     long long pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#endif
 }
 
 // The running screen's layer: the first child of the running scene (the incoming one during a wipe).
