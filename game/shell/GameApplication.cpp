@@ -6,6 +6,7 @@
 #include "director/View.h"
 #include "menus/FirstPage.h"
 #include "shell/BackKey.h"
+#include "shell/DesktopControls.h"
 #include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
@@ -26,6 +27,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
     installBackKeyListener();
+    installDesktopControls();
     director->runWithScene(FirstPage::createFirstPageScene());
     return true;
 }
