@@ -171,7 +171,7 @@ bool SdlPlatform::open() {
             log("SDL: cannot open the offscreen renderer: %s", SDL_GetError());
             return false;
         }
-        audioDevice = std::make_unique<NullAudioDevice>();
+        audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
         return true;
     }
 
@@ -212,7 +212,7 @@ bool SdlPlatform::open() {
     if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) software = true;
 
     if (options.mute)
-        audioDevice = std::make_unique<NullAudioDevice>();
+        audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
     else
         audioDevice = std::make_unique<SdlAudioDevice>();
     return true;

@@ -23,7 +23,8 @@ struct SdlOptions {
     bool mute = false;
 };
 
-// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and SDL2_mixer.
+// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
+// SDL audio.
 //
 // Drawing: design units become device pixels as (x * scale, frameHeight - y * scale), so the design origin
 // sits at the bottom left of the frame. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND;
