@@ -1,6 +1,6 @@
 #pragma once
 
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "actors/ZombieObject.h"
-#include "battle/GameRandom.h"
 #include "field_ActorFixture.h"
+#include "rules/GameRandom.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 
 #include <gtest/gtest.h>
 

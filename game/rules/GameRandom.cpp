@@ -1,4 +1,4 @@
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 
 GameRandom& gameRandom() {
     static GameRandom generator;

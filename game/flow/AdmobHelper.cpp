@@ -1,4 +1,4 @@
-#include "shell/AdmobHelper.h"
+#include "flow/AdmobHelper.h"
 
 #include "assets/jni/JavaBridge.h"
 
