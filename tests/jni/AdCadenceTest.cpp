@@ -1,5 +1,5 @@
 // The shop's advertisement calls reaching a real Java host class through the bridge.
-#include "../game/MenuTestSupport.h"
+#include "support/GameFixture.h"
 
 #include "flow/AdmobHelper.h"
 #include "menus/UpgradePage.h"
