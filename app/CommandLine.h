@@ -21,6 +21,7 @@ struct Options {
     std::string dumpScene;
     std::string dumpState;
     std::string screenshot;
+    std::string frameLog; // one CSV row of timings and draw counts per tick
     bool mute = false;
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
