@@ -95,6 +95,20 @@ TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
     EXPECT_NE(other.replayScript().substr(0, 2000), replay.substr(0, 2000)) << "another seed, another run";
 }
 
+// Coins, stars and the run count 7 below the top of 32 bits: the first runs reach it, and from there
+// every addition stops at the top, so no invariant sees a counter wrap to a negative number.
+TEST_F(MonkeyRun, FromCountersAtTheTopTheInvariantsHold) {
+    constexpr int kStart = 2147483640;
+    startFrom("at_the_limit.xml");
+    // Seed 1 leaves enough runs within 6,000 ticks to take playTime and the stars to the top.
+    app::Monkey monkey(1, options);
+    monkey.start();
+    ASSERT_TRUE(play(monkey, 6000)) << monkey.failure() << " at tick " << monkey.failedTick();
+    EXPECT_EQ(DateSave::playTime, 2147483647) << "the run never reached the top: " << monkey.summary(6000);
+    EXPECT_EQ(DateSave::starNumber, 2147483647) << monkey.summary(6000);
+    EXPECT_GE(DateSave::money, kStart - 31500);
+}
+
 // Each row breaks the game the way a faulty writer would, between two ticks; the next check must
 // name the broken rule, and the failure must leave a replay that parses.
 TEST_F(MonkeyRun, EachInvariantCatchesItsFault) {
@@ -128,6 +142,12 @@ TEST_F(MonkeyRun, EachInvariantCatchesItsFault) {
              DateSave::saveData();
          },
          "playTime went down"},
+        {"stars counted down",
+         [](const fs::path&) {
+             DateSave::starNumber -= 1;
+             DateSave::saveData();
+         },
+         "starNumber went down"},
         {"a change never saved",
          [](const fs::path&) {
              DateSave::saveData();
