@@ -99,11 +99,10 @@ private:
         auto* director = eng::Director::getInstance();
         events.clear();
         platform.pollEvents(events);
-        const eng::View* view = director->getView();
-        float scale = view ? view->getScale() : 1.0f;
-        float frameHeight = view ? view->getFrameSize().height : platform.frameSize().height;
-        player.eventsForTick(tick, scale, frameHeight, events);
-        if (monkey) monkey->eventsForTick(tick, scale, frameHeight, events);
+        // Script points are design units on the canvas, mapped as the Director maps touches back.
+        const eng::View& view = *director->getView();
+        player.eventsForTick(tick, view, events);
+        if (monkey) monkey->eventsForTick(tick, view, events);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);

@@ -6,6 +6,7 @@
 #include "assets/storage/PrefsXml.h"
 #include "battle/BattleScene.h"
 #include "director/Director.h"
+#include "director/View.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "scene/Scene.h"
@@ -232,6 +233,15 @@ void Monkey::command(ScriptCommand::Kind kind, int64_t finger, double x, double 
 }
 
 void Monkey::eventsForTick(int64_t tick, float scale, float frameHeight, std::vector<eng::InputEvent>& out) {
+    eventsForTick(tick, ScriptPlayer::Mapping{scale, 0, frameHeight}, out);
+}
+
+void Monkey::eventsForTick(int64_t tick, const eng::View& view, std::vector<eng::InputEvent>& out) {
+    const eng::Rect canvas = view.getCanvasRect();
+    eventsForTick(tick, ScriptPlayer::Mapping{view.getScale(), canvas.origin.x, canvas.getMaxY()}, out);
+}
+
+void Monkey::eventsForTick(int64_t tick, ScriptPlayer::Mapping map, std::vector<eng::InputEvent>& out) {
     tickCommands.clear();
     if (foregroundAt) {
         // In the background nothing is touched; the app comes back on its tick.
@@ -281,7 +291,7 @@ void Monkey::eventsForTick(int64_t tick, float scale, float frameHeight, std::ve
         lines += '\n';
     }
     if (replay) std::fwrite(lines.data(), 1, lines.size(), replay);
-    ScriptPlayer(std::move(script)).eventsForTick(tick, scale, frameHeight, out);
+    ScriptPlayer(std::move(script)).eventsForTick(tick, map, out);
 }
 
 void Monkey::chooseAction(Context where, int64_t tick) {

@@ -123,6 +123,7 @@ void Director::applyPendingScene() {
         // The snapshot is the old screen's last frame, without any snapshot of an earlier wipe.
         w->snapshot = std::make_shared<DrawList>();
         w->snapshot->designSize = frame_->designSize;
+        w->snapshot->canvas = frame_->canvas;
         for (const DrawCommand& c : frame_->commands) {
             if (c.kind != DrawCommand::Kind::Triangles) continue;
             DrawCommand copy = c;
@@ -148,10 +149,21 @@ void Director::deliver(const InputEvent& e) {
         std::vector<int64_t> ids;
         std::vector<Vec2> points;
         for (const DeviceTouch& t : e.touches) {
+            // A finger that comes down in a band beside the canvas touches nothing of the game, to its
+            // end; one that came down on the canvas is followed wherever it goes.
+            if (code == EventTouch::EventCode::BEGAN && view_ && !view_->canvasContains(t.x, t.y)) {
+                outsideTouches_.insert(t.id);
+                continue;
+            }
+            if (outsideTouches_.count(t.id)) {
+                if (code != EventTouch::EventCode::MOVED && code != EventTouch::EventCode::BEGAN)
+                    outsideTouches_.erase(t.id);
+                continue;
+            }
             ids.push_back(t.id);
             points.push_back(view_ ? view_->deviceToDesign(t.x, t.y) : Vec2{t.x, t.y});
         }
-        d->dispatchTouches(code, ids, points);
+        if (!ids.empty()) d->dispatchTouches(code, ids, points);
     };
     switch (e.kind) {
     case InputEvent::Kind::TouchesBegan:
@@ -179,6 +191,9 @@ void Director::deliver(const InputEvent& e) {
         if (view_ && e.width > 0 && e.height > 0) {
             view_->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
             updateVisibleSize();
+            // A stopped main loop draws nothing, so the resized window would show a stale or empty
+            // frame: draw the standing scene once at its new place (nothing steps).
+            if (!animating_ && !wipe_) draw();
         }
         break;
     case InputEvent::Kind::Quit:
@@ -220,6 +235,7 @@ void Director::draw() {
     DrawList& list = *frame_;
     list.clear();
     list.designSize = getVisibleSize();
+    list.canvas = view_ ? view_->getCanvasRect() : Rect{};
     bool wiping = wipe_ != nullptr;
     if (wiping && !wipe_->captured) {
         DrawCommand capture;
@@ -261,6 +277,7 @@ void Director::reset() {
     pending_.reset();
     hasPending_ = false;
     wipe_.reset();
+    outsideTouches_.clear();
     frame_->clear();
     getEventDispatcher()->setSceneRoot(nullptr);
     getEventDispatcher()->removeAllEventListeners();

@@ -7,6 +7,7 @@
 #include "scene/Scene.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace eng {
@@ -92,6 +93,7 @@ private:
     };
     std::unique_ptr<Wipe> wipe_;
     std::unique_ptr<DrawList> frame_;
+    std::set<int64_t> outsideTouches_; // fingers that came down in a band, until they lift
     bool animating_ = true;
     bool ended_ = false;
     double interval_ = 0.025;

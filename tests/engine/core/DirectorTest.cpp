@@ -32,6 +32,43 @@ TEST(FixedWidthPolicy, VisibleSizeFollowsTheFrameAspect) {
     }
 }
 
+TEST(CanvasPolicy, TheCanvasIsTheFramesShapeClampedToPhoneShapesAndCentred) {
+    // Device pixels, origin top left; the canvas is 9:21 to 3:4, and the fixed-width rule applies to it.
+    struct Case {
+        float w, h;
+        Rect canvas;
+        float visibleH;
+    } cases[] = {
+        {640, 960, {0, 0, 640, 960}, 960}, // a phone shape fills the frame
+        {720, 1280, {0, 0, 720, 1280}, 1138},
+        {1080, 2520, {0, 0, 1080, 2520}, 1494}, // exactly 9:21
+        {768, 1024, {0, 0, 768, 1024}, 854},    // exactly 3:4
+        {1280, 720, {370, 0, 540, 720}, 854},   // landscape: bands left and right
+        {1920, 1080, {555, 0, 810, 1080}, 854},
+        {600, 1300, {0, 0, 600, 1300}, 1387},  // 0.46: still a phone shape
+        {300, 1000, {0, 150, 300, 700}, 1494}, // narrower than 9:21: bands above and below
+        {200, 300, {0, 0, 200, 300}, 960},
+        {1, 1000, {0, 499, 1, 2}, 1494}, // degenerate, but a canvas of at least a pixel
+    };
+    for (const Case& c : cases) {
+        View view("t", {c.w, c.h});
+        view.setDesignResolutionSize(640, 960, ResolutionPolicy::FIXED_WIDTH);
+        EXPECT_EQ(view.getCanvasRect(), c.canvas) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(view.getScale(), c.canvas.size.width / 640) << c.w << "x" << c.h;
+        if (c.w > 1) {
+            EXPECT_EQ(view.getVisibleSize(), Size(640, c.visibleH)) << c.w << "x" << c.h;
+        }
+        // Design (0, 0) is the canvas's bottom left corner and the mapping goes both ways.
+        const Vec2 corner = view.designToDevice(0, 0);
+        EXPECT_FLOAT_EQ(corner.x, c.canvas.getMinX());
+        EXPECT_FLOAT_EQ(corner.y, c.canvas.getMaxY());
+        const Vec2 back =
+            view.deviceToDesign(view.designToDevice(320, 480).x, view.designToDevice(320, 480).y);
+        EXPECT_NEAR(back.x, 320, 1e-3);
+        EXPECT_NEAR(back.y, 480, 1e-3);
+    }
+}
+
 TEST_F(DirectorTest, ResizeAppliesThePolicyAgainForTheNextScreen) {
     runScene();
     InputEvent e;

@@ -147,6 +147,49 @@ TEST_F(TouchTest, TouchesArriveInDesignUnitsByTheFixedWidthScale) {
     EXPECT_NEAR(got.y, 200, 1e-3);
 }
 
+TEST_F(TouchTest, TouchesMapThroughTheCanvasAndThoseBegunInABandReachNothing) {
+    // 1280 x 720: the canvas is 540 x 720 at x 370, scale 0.84375, visible 640 x 854.
+    platform.setFrameSize({1280, 720});
+    director()->setPlatform(&platform);
+    std::vector<std::pair<int, Vec2>> began, moved, ended;
+    background->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) {
+        for (Touch* t : ts)
+            began.emplace_back(t->getID(), t->getLocation());
+    };
+    background->onTouchesMoved = [&](const std::vector<Touch*>& ts, Event*) {
+        for (Touch* t : ts)
+            moved.emplace_back(t->getID(), t->getLocation());
+    };
+    background->onTouchesEnded = [&](const std::vector<Touch*>& ts, Event*) {
+        for (Touch* t : ts)
+            ended.emplace_back(t->getID(), t->getLocation());
+    };
+    auto event = [](Kind kind, std::vector<DeviceTouch> touches) {
+        InputEvent e;
+        e.kind = kind;
+        e.touches = std::move(touches);
+        return e;
+    };
+    // Finger 1 on the canvas, finger 2 in the left band; both then slide (2 onto the canvas) and lift.
+    tick({event(Kind::TouchesBegan, {{1, 370 + 270, 720 - 168.75f}, {2, 100, 300}})});
+    tick({event(Kind::TouchesMoved, {{1, 1000, 300}, {2, 640, 300}})});
+    tick({event(Kind::TouchesEnded, {{1, 1000, 300}, {2, 640, 300}})});
+    ASSERT_EQ(began.size(), 1u);
+    EXPECT_EQ(began[0].first, 1);
+    EXPECT_NEAR(began[0].second.x, 320, 1e-3);
+    EXPECT_NEAR(began[0].second.y, 200, 1e-3);
+    // The canvas finger is followed into the band, where it lies beyond the visible width.
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].first, 1);
+    EXPECT_GT(moved[0].second.x, 640);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].first, 1);
+    // Its id is free again: a new finger 2 on the canvas is served.
+    tick({event(Kind::TouchesBegan, {{2, 640, 300}})});
+    ASSERT_EQ(began.size(), 2u);
+    EXPECT_EQ(began[1].first, 2);
+}
+
 TEST_F(TouchTest, ButtonRemovedByItsOwnHandlerIsSafe) {
     Button* b = Button::create(kPicture);
     b->setPosition(100, 100);

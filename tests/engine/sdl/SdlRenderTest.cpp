@@ -379,6 +379,42 @@ TEST_F(SdlRender, SnapshotIsCapturedOnceAndSampledByLaterFrames) {
     EXPECT_TRUE(pixelIs(at(50, 10), kBlue, 50, 10));
 }
 
+// A canvas of 32 x 64 pixels at x 16 of the 64 x 64 frame, 64 design units wide (scale 0.5): the design
+// origin is device (16, 64), and nothing lands in the bands at x < 16 and x >= 48, even a picture
+// reaching far past the canvas, or the snapshot sampled through the same canvas.
+TEST_F(SdlRender, TheCanvasPlacesTheDesignAndClipsTheBands) {
+    const TexturePtr white = makeTexture(1, 1, [](int, int) { return kWhite; });
+    const Rect canvas{16, 0, 32, 64};
+    DrawList old;
+    old.canvas = canvas;
+    addSprite(old, white, Rect(0, 0, 64, 64), 0, false, kRed);      // bottom half red
+    addSprite(old, white, Rect(0, 64, 64, 64), 0, false, kGreen);   // top half green
+    addSprite(old, white, Rect(-100, 0, 300, 20), 0, false, kBlue); // a strip far wider than the canvas
+
+    DrawList list;
+    list.canvas = canvas;
+    list.snapshot = &old;
+    DrawCommand capture;
+    capture.kind = DrawCommand::Kind::CaptureSnapshot;
+    list.commands.push_back(capture);
+    DrawCommand snap;
+    snap.kind = DrawCommand::Kind::SnapshotTriangles;
+    snap.vertexCount = 6;
+    for (Vec2 q : {Vec2{0, 0}, Vec2{64, 0}, Vec2{64, 128}, Vec2{0, 0}, Vec2{64, 128}, Vec2{0, 128}})
+        list.vertices.push_back({q, q, kWhite});
+    list.commands.push_back(snap);
+    frame(list, 0.5f);
+    for (Probe p : std::vector<Probe>{{20, 10, kGreen},
+                                      {44, 10, kGreen},
+                                      {20, 40, kRed},
+                                      {30, 60, kBlue}, // design y < 20 is device y > 54
+                                      {8, 60, kBlack},
+                                      {15, 30, kBlack},
+                                      {48, 30, kBlack},
+                                      {60, 60, kBlack}})
+        EXPECT_TRUE(pixelIs(at(p.x, p.y), p.color, p.x, p.y));
+}
+
 TEST_F(SdlRender, UploadsAreReusedAndDroppedWhenTheirTextureDies) {
     DrawList list;
     TexturePtr pic = quadrants();
