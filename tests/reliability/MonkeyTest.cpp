@@ -100,12 +100,18 @@ TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
 TEST_F(MonkeyRun, FromCountersAtTheTopTheInvariantsHold) {
     constexpr int kStart = 2147483640;
     startFrom("at_the_limit.xml");
-    // Seed 1 leaves enough runs within 6,000 ticks to take playTime and the stars to the top.
+    // Played until the run count and the stars have both reached the top (a few thousand ticks).
     app::Monkey monkey(1, options);
     monkey.start();
-    ASSERT_TRUE(play(monkey, 6000)) << monkey.failure() << " at tick " << monkey.failedTick();
-    EXPECT_EQ(DateSave::playTime, 2147483647) << "the run never reached the top: " << monkey.summary(6000);
-    EXPECT_EQ(DateSave::starNumber, 2147483647) << monkey.summary(6000);
+    constexpr int kTop = 2147483647;
+    int ticks = 0;
+    while (ticks < 30000 && (DateSave::playTime != kTop || DateSave::starNumber != kTop)) {
+        ASSERT_TRUE(play(monkey, 500)) << monkey.failure() << " at tick " << monkey.failedTick();
+        ticks += 500;
+    }
+    EXPECT_EQ(DateSave::playTime, kTop) << "the run never reached the top: " << monkey.summary(ticks);
+    EXPECT_EQ(DateSave::starNumber, kTop) << monkey.summary(ticks);
+    ASSERT_TRUE(play(monkey, 1000)) << monkey.failure() << " at tick " << monkey.failedTick();
     EXPECT_GE(DateSave::money, kStart - 31500);
 }
 

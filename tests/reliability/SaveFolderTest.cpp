@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +28,7 @@ public:
         if (pipe(fds) != 0) return;
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that stopped half way
             close(fds[1]);
             char go = 0;
             while (read(fds[0], &go, 1) < 0 && errno == EINTR) {
