@@ -87,7 +87,8 @@ std::string validate(const std::string& frames, const std::string& device, const
     const std::pair<const char*, const std::string*> paths[] = {
         {"--save-dir", &options.saveDir},     {"--res", &options.resDir},
         {"--input", &options.inputFile},      {"--dump-scene", &options.dumpScene},
-        {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot}};
+        {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot},
+        {"--audio-out", &options.audioOut}};
     for (auto [flag, value] : paths)
         if (cli.count(flag) && value->empty())
             return std::string(flag) + ": expected a path, got an empty one";
@@ -118,6 +119,9 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--dump-state", options.dumpState, "Write the game state as JSON after the last tick")
         ->type_name("FILE");
     cli.add_option("--screenshot", options.screenshot, "Write a PNG of the device size after the last tick")
+        ->type_name("FILE");
+    cli.add_option("--audio-out", options.audioOut,
+                   "Write what is heard as a 48 kHz 16-bit stereo WAV (headless: 1,200 frames a tick)")
         ->type_name("FILE");
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")

@@ -13,6 +13,7 @@
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/View.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 
@@ -288,6 +289,17 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     files->setSearchPathAlias("res", resDir);
     eng::KeyValueStore::getInstance()->setDirectory(saveDir);
     eng::KeyValueStore::getInstance()->removeLeftoverTemporaries(); // the folder is ours alone now
+    // The capture is in place before the game can ask for a sound, so the file holds the whole run.
+    eng::WavWriter wav;
+    if (!options.audioOut.empty()) {
+        std::string error;
+        if (!wav.open(options.audioOut, error)) {
+            std::cerr << "squadrun: --audio-out: " << error << "\n";
+            return 1;
+        }
+        platform->audio().setCapture(
+            [&wav](const int16_t* frames, size_t count) { wav.write(frames, count); });
+    }
     auto* audio = eng::AudioEngine::getInstance();
     audio->setDevice(&platform->audio());
     audio->setMuted(options.mute);
@@ -313,6 +325,16 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     director->reset();
     audio->setDevice(nullptr);
+    if (wav.isOpen()) {
+        platform->audio().setCapture(nullptr);
+        std::string error;
+        if (!wav.close(error)) {
+            std::cerr << "squadrun: --audio-out: " << error << "\n";
+            if (status == 0) status = 1;
+        } else if (!error.empty()) {
+            std::cerr << "squadrun: --audio-out: " << error << "\n";
+        }
+    }
     director->setPlatform(nullptr);
     eng::setWallClockOverride(std::nullopt);
     application.reset();

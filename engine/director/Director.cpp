@@ -228,6 +228,8 @@ void Director::tick(const std::vector<InputEvent>& events) {
             getEventDispatcher()->setEnabled(true);
         }
     }
+    // Sound goes on whether or not the main loop runs: a tick-clocked device mixes its 1,200 frames.
+    if (platform_) platform_->audio().endTick();
     AutoreleasePool::instance().clear();
 }
 

@@ -56,7 +56,7 @@ public:
     double getAnimationInterval() const { return interval_; }
     Micros getIntervalMicros() const { return intervalMicros_; }
 
-    /// One tick with the input the host collected since the last.
+    /// One tick with the input the host collected since the last; it ends with the audio device's tick.
     void tick(const std::vector<InputEvent>& events);
     /// Ticks run so far (every call of tick()).
     uint64_t getTicks() const { return ticks_; }

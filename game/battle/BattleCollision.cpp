@@ -3,7 +3,7 @@
 #include "actors/ToolObject.h"
 #include "actors/ZombieObject.h"
 #include "battle/BattleScene.h"
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 
 #include <algorithm>
 #include <cmath>

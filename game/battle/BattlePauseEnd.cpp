@@ -1,11 +1,7 @@
-#include "assets/audio/AudioEngine.h"
 #include "battle/BattleScene.h"
-#include "director/Director.h"
-#include "director/RadialWipeTransition.h"
+#include "flow/AdmobHelper.h"
+#include "flow/Screens.h"
 #include "menus/EndUiScene.h"
-#include "menus/FirstPage.h"
-#include "menus/UpgradePage.h"
-#include "shell/AdmobHelper.h"
 #include "state/DateSave.h"
 
 #include <nlohmann/json.hpp>
@@ -35,10 +31,6 @@ void countAdvertisement() {
     const bool showAd = DateSave::playTime % 3 == 0;
     DateSave::playTime = DateSave::addToCounter(DateSave::playTime, 1);
     if (showAd) AdmobHelper::showAdsGame();
-}
-
-void leaveThroughWipe(eng::Scene* next) {
-    eng::Director::getInstance()->replaceScene(eng::RadialWipeTransition::create(1.0f, next));
 }
 
 } // namespace
@@ -79,9 +71,8 @@ void BattleScene::btnQuitInGameCallback(eng::Ref*, eng::Button::TouchEventType t
     isLeavingRun = true;
     removeOverlay();
     creditRun(coinsCollected, starsCollected);
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
     // Quitting is not a finished run: no advertisement, playTime unchanged.
-    leaveThroughWipe(FirstPage::createFirstPageScene());
+    flow::screens().goToMenu();
 }
 
 void BattleScene::AddEndUi() {
@@ -113,9 +104,8 @@ void BattleScene::btnRetryInGameCallback(eng::Ref*, eng::Button::TouchEventType 
     countAdvertisement();
     removeOverlay();
     creditRun(coinsCollected, starsCollected);
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
     // The new battle reads the progress just saved and starts its own music.
-    leaveThroughWipe(BattleScene::createBattleScene());
+    flow::screens().goToBattle();
 }
 
 void BattleScene::btnUpgradeInGameCallback(eng::Ref*, eng::Button::TouchEventType type) {
@@ -125,8 +115,7 @@ void BattleScene::btnUpgradeInGameCallback(eng::Ref*, eng::Button::TouchEventTyp
     countAdvertisement();
     // The results panel stays on the battle until the shop replaces the screen.
     creditRun(coinsCollected, starsCollected);
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
-    leaveThroughWipe(UpgradePage::createUpgradePage());
+    flow::screens().goToShop();
 }
 
 void BattleScene::pressBackKey() {

@@ -11,6 +11,7 @@
 #include "actors/ToolObject.h"
 #include "actors/ZombieObject.h"
 #include "base/Ref.h"
+#include "flow/Screens.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
 #include "scene/ProgressTimer.h"
@@ -33,7 +34,7 @@ class Event;
 //
 // Every live field object is held twice, by one of the object lists and by the layer as a child; it
 // leaves the battle only when a frame loop pass finds its removal flag and removes it from both.
-class BattleScene : public eng::Layer {
+class BattleScene : public eng::Layer, public flow::BackKeyTarget {
 public:
     // A new screen whose only child is a new battle layer.
     static eng::Scene* createBattleScene();
@@ -138,7 +139,7 @@ public:
     void AddEndUi();
     // The desktop back key: the pause button while the run goes on, RESUME on the pause panel, nothing
     // once the run has ended or is being left.
-    void pressBackKey();
+    void pressBackKey() override;
     // The overlay's mode and totals, for the state dump ("endUi").
     void dumpPauseEnd(nlohmann::json& out) const;
 
