@@ -83,7 +83,7 @@ class Controls(unittest.TestCase):
 
     def test_play_is_pressed_where_it_is_shown_in_any_frame(self):
         # The script's points are canvas points, mapped through the canvas's place in the frame.
-        for device in ["1280x720", "600x1300", "300x1000", "200x300"]:
+        for device in ["1280x720", "600x1300", "420x1200", "200x300"]:
             with self.subTest(device=device):
                 self.run_script(["5 dump-state " + self.path("menu.json")], 5, device)
                 height = self.state("menu.json")["visibleSize"][1]
