@@ -6,6 +6,8 @@
 #include "director/View.h"
 #include "menus/FirstPage.h"
 #include "shell/BackKey.h"
+#include "shell/DesktopControls.h"
+#include "shell/Navigation.h"
 #include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
@@ -25,7 +27,9 @@ bool GameApplication::applicationDidFinishLaunching() {
     director->setAnimationInterval(0.025);
     // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
+    installNavigation();
     installBackKeyListener();
+    installDesktopControls();
     director->runWithScene(FirstPage::createFirstPageScene());
     return true;
 }
