@@ -10,7 +10,7 @@ list(PREPEND CMAKE_FIND_ROOT_PATH "${_prefix}")
 list(PREPEND CMAKE_PREFIX_PATH "${_prefix}")
 
 find_package(SDL2 REQUIRED CONFIG)
-foreach(_lib SDL2_image SDL2_ttf SDL2_mixer)
+foreach(_lib SDL2_image SDL2_ttf)
   find_package(${_lib} REQUIRED CONFIG)
   if(NOT TARGET ${_lib}::${_lib})
     add_library(${_lib}::${_lib} INTERFACE IMPORTED)
@@ -18,6 +18,9 @@ foreach(_lib SDL2_image SDL2_ttf SDL2_mixer)
   endif()
 endforeach()
 find_package(pugixml REQUIRED CONFIG)
+add_library(PkgConfig::MPG123 INTERFACE IMPORTED)
+target_include_directories(PkgConfig::MPG123 INTERFACE "${_prefix}/include")
+target_link_libraries(PkgConfig::MPG123 INTERFACE "${_prefix}/lib/libmpg123.a")
 find_package(GTest REQUIRED CONFIG)
 
 # Header-only libraries, copied into the prefix so the host's /usr/include never reaches the compiler.

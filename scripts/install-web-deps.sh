@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the web build's toolchain (Debian's Emscripten, Chromium for the browser test) and builds
 # the libraries the game links for wasm from Debian's own source packages: SDL2, SDL2_image, SDL2_ttf,
-# SDL2_mixer, FreeType, HarfBuzz, pugixml, and GoogleTest from /usr/src/googletest.
+# FreeType, HarfBuzz, libmpg123, pugixml, and GoogleTest from /usr/src/googletest.
 #
 # The built prefix lives in a cache folder outside the clone, keyed by the source packages' versions,
 # the Emscripten version and this script's recipe, so a second clone (or CI on this machine) reuses
@@ -19,7 +19,7 @@ APT_GET=(apt-get -o DPkg::Lock::Timeout=900)
 
 # Bump when the way the libraries are built changes, so existing caches are not reused.
 RECIPE=1
-SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype harfbuzz pugixml)
+SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf freetype harfbuzz mpg123 pugixml)
 
 CACHE=${SQUADRUN_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/squadrun-web}
 JOBS=${SQUADRUN_WEB_JOBS:-$(nproc)}
@@ -95,8 +95,14 @@ export PKG_CONFIG_PATH=
 
 (
   cd "$WORK/src"
-  for p in "${SOURCE_PACKAGES[@]}"; do
-    apt-get "${APT_PRIVATE[@]}" source -qq "$p" >/dev/null
+  for i in "${!SOURCE_PACKAGES[@]}"; do
+    p=${SOURCE_PACKAGES[$i]}
+    # apt checks every file it fetches against the hashes of the signed index. A mirror can lack an
+    # upstream signature (.asc) that the .dsc lists, which apt then reports and dpkg-source would refuse;
+    # the files apt did fetch are verified already, so they are unpacked without dpkg-source's own check.
+    apt-get "${APT_PRIVATE[@]}" source --download-only -qq "$p" >"$WORK/fetch-$p.log" 2>&1 || true
+    dpkg-source --no-check -x "${versions[$i]}" >>"$WORK/fetch-$p.log" 2>&1 ||
+      { cat "$WORK/fetch-$p.log"; exit 1; }
   done
 )
 srcdir() { find "$WORK/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -1; }
@@ -126,10 +132,12 @@ cmake_lib sdl2_image "$(srcdir libsdl2-image)" -DSDL2IMAGE_BACKEND_STB=ON -DSDL2
   -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_AVIF=OFF \
   -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
 cmake_lib sdl2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF
-cmake_lib sdl2_mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
-  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
-  -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF \
-  -DSDL2MIXER_VORBIS=STB
+# libmpg123 through its CMake port: the port forgets to include CheckTypeSize, and CMake cannot read
+# type sizes out of a wasm test program, so the two it needs are given (wasm32: 32-bit long, 64-bit off_t).
+echo 'include(CheckTypeSize)' >"$WORK/mpg123-include.cmake"
+cmake_lib mpg123 "$(srcdir mpg123)/ports/cmake" -DCMAKE_PROJECT_INCLUDE="$WORK/mpg123-include.cmake" \
+  -DHAVE_SIZEOF_LONG=TRUE -DSIZEOF_LONG=4 -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 \
+  -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF -DIPV6=OFF
 cmake_lib googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=ON
 
 echo "-- corrections to installed package configs"
