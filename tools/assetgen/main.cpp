@@ -1,5 +1,6 @@
 #include "AssetSet.h"
 #include "Generators.h"
+#include "Icons.h"
 #include "Preview.h"
 
 #include <cstdio>
@@ -8,7 +9,9 @@
 
 // Usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]
 //                [--narrow-font FILE] [--narrow-licence FILE]
-// Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt.
+//        assetgen --icons DIR
+// Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt; or the
+// web page's app icons into DIR.
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(
@@ -16,6 +19,13 @@ int main(int argc, char** argv) {
             "usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]\n"
             "                [--narrow-font FILE] [--narrow-licence FILE]\n");
         return argc < 2 ? 2 : 0;
+    }
+    if (std::strcmp(argv[1], "--icons") == 0) {
+        if (argc != 3) {
+            std::fprintf(stderr, "assetgen: --icons needs a folder\n");
+            return 2;
+        }
+        return assetgen::writeIcons(argv[2]) ? 0 : 1;
     }
     const std::string out = argv[1];
     std::string contact;
