@@ -53,6 +53,11 @@ constexpr int kMaxBacklogTicks = 8;
 EM_JS(char*, squadrunScriptDirectory, (), {
     return allocateUTF8(typeof scriptDirectory === "string" ? scriptDirectory : "");
 });
+// Calls the page's Module[name]() when the page defines it (the first frame, the end of the game).
+EM_JS(void, callPageHook, (const char* name), {
+    var hook = Module[UTF8ToString(name)];
+    if (typeof hook === "function") hook();
+});
 // clang-format on
 #endif
 
@@ -104,10 +109,26 @@ public:
     Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m, std::ofstream* log)
         : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m), frameLog(log) {}
 
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() {
+        if (active == this) active = nullptr;
+    }
+
     int loop() {
-        auto* director = eng::Director::getInstance();
+        active = this;
+#ifdef __EMSCRIPTEN__
+        // A page cannot block: the browser calls a frame function on each display refresh. main() never
+        // returns, but its stack frame does not survive either (the runtime reuses the stack), so this
+        // Run lives on the heap and holds nothing of runMain's frame but heap objects.
+        if (platform.realTime()) {
+            emscripten_set_main_loop_arg([](void* run) { static_cast<Run*>(run)->browserFrame(); }, this, 0,
+                                         true);
+            return 0; // not reached
+        }
+#endif
         auto next = std::chrono::steady_clock::now();
-        while (!director->hasEnded() && (!options.frames || tick < *options.frames) && !monkeyFailed) {
+        while (!finished()) {
             if (platform.realTime()) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
@@ -129,13 +150,52 @@ public:
         return failed ? 1 : 0;
     }
 
+    /// The run the program is in, for hosts that ask for dumps or queue input between ticks.
+    static Run* active;
+    int64_t ticksRun() const {
+        return tick;
+    }
+    void queue(eng::InputEvent event) {
+        queued.push_back(std::move(event));
+    }
+
 private:
+    bool finished() const {
+        return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
+               monkeyFailed;
+    }
+
+#ifdef __EMSCRIPTEN__
+    // One display refresh of a page: the ticks that are due at 40 a second, the backlog dropped after a
+    // stall (a hidden page gets no refreshes at all), as the native loop does.
+    void browserFrame() {
+        const double now = emscripten_get_now();
+        constexpr double kTickMs = 25.0;
+        if (nextTickMs == 0 || now - nextTickMs > kTickMs * kMaxBacklogTicks) nextTickMs = now;
+        const bool first = tick == 0;
+        while (nextTickMs <= now && !finished()) {
+            step();
+            nextTickMs += kTickMs;
+        }
+        if (first && tick > 0) callPageHook("onFirstFrame");
+        if (finished()) {
+            emscripten_cancel_main_loop();
+            writeFinal();
+            callPageHook("onGameEnded");
+        }
+    }
+    double nextTickMs = 0;
+#endif
+
     void step() {
         ++tick;
         if (options.clock) eng::setWallClockOverride(clockAtTick(*options.clock, tick));
         auto* director = eng::Director::getInstance();
         events.clear();
         platform.pollEvents(events);
+        events.insert(events.end(), std::make_move_iterator(queued.begin()),
+                      std::make_move_iterator(queued.end()));
+        queued.clear();
         // Script points are design units on the canvas, mapped as the Director maps touches back.
         const eng::View& view = *director->getView();
         player.eventsForTick(tick, view, events);
@@ -183,7 +243,8 @@ private:
         }
     }
 
-    const Options& options;
+    // A copy: on a page the run outlives runMain's stack frame (see loop()).
+    const Options options;
     ScriptPlayer player;
     eng::Platform& platform;
     Monkey* monkey = nullptr;
@@ -192,10 +253,21 @@ private:
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
+    std::vector<eng::InputEvent> queued; // from the host, delivered with the next tick's input
     std::vector<OutputRequest> outputs;
 };
 
+Run* Run::active = nullptr;
+
 } // namespace
+
+int64_t currentTick() {
+    return Run::active ? Run::active->ticksRun() : 0;
+}
+
+void queueInputEvent(eng::InputEvent event) {
+    if (Run::active) Run::active->queue(std::move(event));
+}
 
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
     resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
@@ -385,9 +457,9 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
-    int status =
-        Run(options, std::move(player), *platform, monkey.get(), frameLog.is_open() ? &frameLog : nullptr)
-            .loop();
+    int status = std::make_unique<Run>(options, std::move(player), *platform, monkey.get(),
+                                       frameLog.is_open() ? &frameLog : nullptr)
+                     ->loop();
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     director->reset();
