@@ -206,6 +206,7 @@ void SdlInput::translate(const SDL_Event& event, Size windowSize, float pixelRat
             quitSent = true;
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: // a browser page that is no longer shown (another tab or app)
             cancelMouse(0, 0);
             releaseAll(out);
             minimized = true;
