@@ -1,6 +1,7 @@
 #include "assets/TextureCache.h"
 
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 
 #include <stb/stb_image.h>
@@ -49,14 +50,23 @@ TexturePtr TextureCache::addImage(const std::string& name) {
         return it->second;
     }
     TexturePtr result;
-    auto bytes = FileUtils::getInstance()->getDataFromFile(path);
     std::string error = "cannot read file";
-    std::optional<Texture> decoded;
-    if (bytes) decoded = decodeImage(*bytes, &error);
+    std::optional<Texture> decoded = ImagePreloader::getInstance()->take(path);
+    if (!decoded) {
+        auto bytes = FileUtils::getInstance()->getDataFromFile(path);
+        if (bytes) decoded = decodeImage(*bytes, &error);
+    }
     if (decoded)
         result = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
     else
         logOnce("TextureCache: cannot decode picture \"" + path + "\": " + error);
+    textures.emplace(path, result);
+    return result;
+}
+
+TexturePtr TextureCache::addDecoded(const std::string& path, Texture&& decoded) {
+    if (auto it = textures.find(path); it != textures.end()) return it->second;
+    TexturePtr result = Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels));
     textures.emplace(path, result);
     return result;
 }

@@ -322,6 +322,11 @@ void SdlPlatform::render(const DrawList& list, float scale) {
     SDL_RenderPresent(renderer);
 }
 
+void SdlPlatform::prepareTexture(const TexturePtr& texture) {
+    // A headless run rasterises only for screenshots: uploading everything ahead would be wasted there.
+    if (texture && !options.headless) textureFor(texture);
+}
+
 SDL_Texture* SdlPlatform::textureFor(const TexturePtr& texture) {
     auto it = uploads.find(texture->id);
     if (it != uploads.end()) return it->second.texture;
