@@ -84,7 +84,7 @@ std::string validate(const std::string& frames, const std::string& device, const
         {"--save-dir", &options.saveDir},     {"--res", &options.resDir},
         {"--input", &options.inputFile},      {"--dump-scene", &options.dumpScene},
         {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot},
-        {"--audio-out", &options.audioOut}};
+        {"--frame-log", &options.frameLog},   {"--audio-out", &options.audioOut}};
     for (auto [flag, value] : paths)
         if (cli.count(flag) && value->empty())
             return std::string(flag) + ": expected a path, got an empty one";
@@ -115,6 +115,10 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--dump-state", options.dumpState, "Write the game state as JSON after the last tick")
         ->type_name("FILE");
     cli.add_option("--screenshot", options.screenshot, "Write a PNG of the device size after the last tick")
+        ->type_name("FILE");
+    cli.add_option("--frame-log", options.frameLog,
+                   "Write one CSV row per tick: tick, screen, update, draw-list and render+present "
+                   "microseconds, draw calls, quads")
         ->type_name("FILE");
     cli.add_option("--audio-out", options.audioOut,
                    "Write what is heard as a 48 kHz 16-bit stereo WAV (headless: 1,200 frames a tick)")

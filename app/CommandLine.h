@@ -21,6 +21,7 @@ struct Options {
     std::string dumpScene;
     std::string dumpState;
     std::string screenshot;
+    std::string frameLog; // one CSV row of timings and draw counts per tick
     std::string audioOut; // the mix as WAV, written as it plays
     bool mute = false;
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.

@@ -68,10 +68,18 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
     return true;
 }
 
+// The screen a tick ran: the running scene's layer class (its first child), or the scene's own.
+std::string screenName() {
+    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return "none";
+    if (scene->getChildrenCount() > 0) return scene->getChildren().at(0)->typeName();
+    return scene->typeName();
+}
+
 class Run {
 public:
-    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m)
-        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m) {}
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m, std::ofstream* log)
+        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m), frameLog(log) {}
 
     int loop() {
         auto* director = eng::Director::getInstance();
@@ -87,6 +95,13 @@ public:
             step();
         }
         writeFinal();
+        if (frameLog) {
+            frameLog->flush();
+            if (!*frameLog) {
+                std::cerr << "squadrun: cannot write the frame log " << options.frameLog << "\n";
+                failed = true;
+            }
+        }
         if (monkey && monkey->finish(tick) != 0) return 3;
         return failed ? 1 : 0;
     }
@@ -105,6 +120,11 @@ private:
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
+        if (frameLog) {
+            const eng::FrameStats& f = director->getLastFrameStats();
+            *frameLog << tick << ',' << screenName() << ',' << f.updateMicros << ',' << f.drawListMicros
+                      << ',' << f.renderMicros << ',' << f.drawCalls << ',' << f.quads << '\n';
+        }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
 
         outputs.clear();
@@ -144,6 +164,7 @@ private:
     ScriptPlayer player;
     eng::Platform& platform;
     Monkey* monkey = nullptr;
+    std::ofstream* frameLog = nullptr;
     bool monkeyFailed = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
@@ -227,6 +248,16 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         return 1;
     }
 
+    std::ofstream frameLog;
+    if (!options.frameLog.empty()) {
+        frameLog.open(options.frameLog, std::ios::binary | std::ios::trunc);
+        if (!frameLog) {
+            std::cerr << "squadrun: cannot write the frame log " << options.frameLog << ": "
+                      << std::strerror(errno) << "\n";
+            return 1;
+        }
+        frameLog << "tick,screen,update_us,draw_list_us,render_us,draw_calls,quads\n";
+    }
     std::unique_ptr<eng::Application> application = makeApplication();
     application->initSurfaceAttributes();
 
@@ -290,7 +321,9 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
-    int status = Run(options, std::move(player), *platform, monkey.get()).loop();
+    int status =
+        Run(options, std::move(player), *platform, monkey.get(), frameLog.is_open() ? &frameLog : nullptr)
+            .loop();
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     director->reset();
