@@ -50,9 +50,13 @@ std::string validate(const std::string& frames, const std::string& device, const
         auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(x + 1));
         if (!w || !h)
             return "--device: expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(device);
-        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide)
+        // The layout and the battle's edges assume a phone- or tablet-like surface: a sliver of a
+        // few pixels across leaves projectiles on the field forever and lists without bound.
+        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide || *w * kMaxDeviceAspect < *h ||
+            *h * kMaxDeviceAspect < *w)
             return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
-                   " pixels, got " + inQuotes(device);
+                   " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
+                   " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(device);
         options.deviceWidth = static_cast<int>(*w);
         options.deviceHeight = static_cast<int>(*h);
     }

@@ -45,6 +45,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv);
 
 // Bounds that keep arithmetic and allocations sane whatever the command line says.
 inline constexpr int kMaxDeviceSide = 16384;
+// The device may be at most this many times taller than wide, or wider than tall.
+inline constexpr int kMaxDeviceAspect = 3;
 inline constexpr int64_t kMaxClockSeconds = int64_t{1} << 53;
 // A monkey run without --clock sees this wall clock, so that its seed alone repeats the run.
 inline constexpr int64_t kMonkeyClock = 1700000000;

@@ -8,6 +8,7 @@
 #include "assets/FileUtils.h"
 #include "assets/audio/AudioEngine.h"
 #include "assets/storage/KeyValueStore.h"
+#include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
 #include "director/Application.h"
 #include "director/Director.h"
@@ -18,6 +19,7 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,7 +186,44 @@ std::string resolveResDir(const std::string& given, const char* argv0, std::stri
     return {};
 }
 
-std::string resolveSaveDir(const std::string& given, std::string& resolved) {
+namespace {
+
+// Writability is proven by writing: permission bits do not tell the whole story (read-only mounts,
+// ACLs, root). The probe is a new file under a fresh name, made through the folder's descriptor with
+// O_EXCL | O_NOFOLLOW, so whatever already has a name there, a planted link included, is left alone.
+std::string probeWritable(const std::string& dir) {
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return "the save folder " + dir + " cannot be opened: " + std::strerror(errno);
+    std::string name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        name = ".squadrun-write-test-" + std::to_string(::getpid()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        bool ok = true;
+        for (ssize_t n = 0; ok && n < 2;) {
+            ssize_t w = ::write(fd, "ok" + n, static_cast<size_t>(2 - n));
+            if (w > 0)
+                n += w;
+            else if (w < 0 && errno != EINTR)
+                ok = false;
+        }
+        if (!ok) err = errno;
+        if (::close(fd) != 0 && ok) err = errno;
+        ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::close(dirFd);
+    if (err) return "the save folder " + dir + " is not writable: " + std::strerror(err);
+    return {};
+}
+
+} // namespace
+
+std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
     if (given.empty()) {
         char* pref = SDL_GetPrefPath("", "squadrun");
         if (!pref) return std::string("cannot find the per-user data folder: ") + SDL_GetError();
@@ -197,21 +236,10 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved) {
     fs::create_directories(resolved, ec);
     if (ec) return "cannot create the save folder " + resolved + ": " + ec.message();
     if (!fs::is_directory(resolved, ec)) return "the save folder " + resolved + " is not a folder";
-    // Writability is proven by writing: permission bits do not tell the whole story (read-only
-    // mounts, ACLs, root).
-    fs::path probe = fs::path(resolved) / (".squadrun-write-test-" + std::to_string(::getpid()));
-    {
-        std::ofstream file(probe, std::ios::binary | std::ios::trunc);
-        if (file) file << "ok";
-        if (file) file.close();
-        if (!file) {
-            std::error_code ignored;
-            fs::remove(probe, ignored);
-            return "the save folder " + resolved + " is not writable: " + std::strerror(errno);
-        }
-    }
-    fs::remove(probe, ec);
-    return {};
+    // The lock comes first: a second game on the folder stops here, having read and written nothing.
+    std::string error;
+    if (lock.acquire(resolved, error) != eng::SaveFolderLock::Result::Locked) return error;
+    return probeWritable(resolved);
 }
 
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
@@ -239,11 +267,12 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     }
 
     std::string resDir, saveDir;
+    eng::SaveFolderLock saveFolderLock; // held until the program returns
     if (auto error = resolveResDir(options.resDir, argc > 0 ? argv[0] : nullptr, resDir); !error.empty()) {
         std::cerr << "squadrun: " << error << "\n";
         return 1;
     }
-    if (auto error = resolveSaveDir(options.saveDir, saveDir); !error.empty()) {
+    if (auto error = resolveSaveDir(options.saveDir, saveDir, saveFolderLock); !error.empty()) {
         std::cerr << "squadrun: " << error << "\n";
         return 1;
     }
@@ -290,6 +319,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     files->setDefaultRoot(resDir);
     files->setSearchPathAlias("res", resDir);
     eng::KeyValueStore::getInstance()->setDirectory(saveDir);
+    eng::KeyValueStore::getInstance()->removeLeftoverTemporaries(); // the folder is ours alone now
     // The capture is in place before the game can ask for a sound, so the file holds the whole run.
     eng::WavWriter wav;
     if (!options.audioOut.empty()) {
