@@ -66,6 +66,9 @@ void ImagePreloader::start(const std::vector<std::string>& paths, Mode mode) {
     std::vector<Job> jobs;
     for (const std::string& path : paths) {
         if (cache->hasPicture(path)) continue;
+        // Files over the cache's limit are refused by it (with its message) when asked for; not read here.
+        std::error_code ec;
+        if (const std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxPictureFileBytes) continue;
         auto bytes = FileUtils::getInstance()->getDataFromFile(path);
         if (!bytes) continue; // TextureCache reads it again when asked and says why it cannot
         Job job;
