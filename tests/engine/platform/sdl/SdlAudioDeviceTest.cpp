@@ -1,6 +1,7 @@
 // The mixer device on SDL's dummy audio driver: effects cached per file, MP3 decoded, bad files silent.
 #include "platform/sdl/SdlAudioDevice.h"
 #include "base/Log.h"
+#include "support/LogCapture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -38,10 +39,7 @@ protected:
         dir = fs::temp_directory_path() / ("sdl_audio_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
-    void TearDown() override {
-        setLogObserver(nullptr);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
 };
 
@@ -63,8 +61,8 @@ TEST_F(SdlAudio, MissingOrCorruptFilesAreSilentAndLoggedOnce) {
         std::ofstream bad(dir / "bad.mp3", std::ios::binary);
         bad << "this is not audio";
     }
-    std::vector<std::string> lines;
-    setLogObserver([&](const std::string& l) { lines.push_back(l); });
+    support::LogCapture log;
+    auto& lines = log.lines;
     SdlAudioDevice audio;
     ASSERT_TRUE(audio.open());
     for (int i = 0; i < 3; ++i) {
@@ -86,8 +84,8 @@ TEST_F(SdlAudio, MissingOrCorruptFilesAreSilentAndLoggedOnce) {
 TEST_F(SdlAudio, NoDeviceLogsOnceThenStaysSilent) {
     writeWav(dir / "shot.wav");
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
-    std::vector<std::string> lines;
-    setLogObserver([&](const std::string& l) { lines.push_back(l); });
+    support::LogCapture log;
+    auto& lines = log.lines;
     SdlAudioDevice audio;
     EXPECT_FALSE(audio.open());
     audio.playEffect((dir / "shot.wav").string());
