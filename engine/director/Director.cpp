@@ -9,6 +9,7 @@
 #include "scene/Scheduler.h"
 #include "scene/Screen.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace eng {
@@ -210,8 +211,17 @@ void Director::deliver(const InputEvent& e) {
     }
 }
 
+namespace {
+using StatsClock = std::chrono::steady_clock;
+int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+} // namespace
+
 void Director::tick(const std::vector<InputEvent>& events) {
     ++ticks_;
+    const auto start = StatsClock::now();
+    stats_ = FrameStats{};
     ActionManager* actions = getActionManager();
     Scheduler* scheduler = getScheduler();
     // What was started or scheduled during the last tick becomes eligible now.
@@ -229,15 +239,20 @@ void Director::tick(const std::vector<InputEvent>& events) {
         scheduler->update(static_cast<float>(interval_));
         applyPendingScene();
         draw();
+        stats_.drew = true;
         if (wipe_ && wipe_->elapsed >= wipe_->duration) {
             wipe_.reset();
             getEventDispatcher()->setEnabled(true);
         }
     }
+    // Sound goes on whether or not the main loop runs: a tick-clocked device mixes its 1,200 frames.
+    if (platform_) platform_->audio().endTick();
     AutoreleasePool::instance().clear();
+    stats_.updateMicros = microsSince(start, StatsClock::now()) - stats_.drawListMicros - stats_.renderMicros;
 }
 
 void Director::draw() {
+    const auto start = StatsClock::now();
     DrawList& list = *frame_;
     list.clear();
     list.designSize = getVisibleSize();
@@ -271,7 +286,15 @@ void Director::draw() {
             list.commands.push_back(c);
         }
     }
+    const auto built = StatsClock::now();
+    stats_.drawListMicros = microsSince(start, built);
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind == DrawCommand::Kind::CaptureSnapshot) continue;
+        ++stats_.drawCalls;
+        stats_.quads += c.vertexCount / 6;
+    }
     if (platform_) platform_->render(list, view_ ? view_->getScale() : 1.0f);
+    stats_.renderMicros = microsSince(built, StatsClock::now());
 }
 
 void Director::reset() {

@@ -29,9 +29,9 @@ public:
     int fileSyncs = 0;
     int renames = 0;
 
-    int openForWrite(const std::string& path) override {
+    int createNew(const std::string& path) override {
         ++opens;
-        return failing == Step::Open ? fail(-1) : PosixStoreFileSystem::openForWrite(path);
+        return failing == Step::Open ? fail(-1) : PosixStoreFileSystem::createNew(path);
     }
     bool writeAll(int handle, const char* data, std::size_t size) override {
         if (failing == Step::Write) return fail(false);

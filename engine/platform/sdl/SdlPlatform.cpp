@@ -171,7 +171,7 @@ bool SdlPlatform::open() {
             log("SDL: cannot open the offscreen renderer: %s", SDL_GetError());
             return false;
         }
-        audioDevice = std::make_unique<NullAudioDevice>();
+        audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
         return true;
     }
 
@@ -213,7 +213,7 @@ bool SdlPlatform::open() {
 
     outputSize(reportedWidth, reportedHeight);
     if (options.mute)
-        audioDevice = std::make_unique<NullAudioDevice>();
+        audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
     else
         audioDevice = std::make_unique<SdlAudioDevice>();
     return true;

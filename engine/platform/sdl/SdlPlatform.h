@@ -23,7 +23,8 @@ struct SdlOptions {
     bool mute = false;
 };
 
-// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and SDL2_mixer.
+// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
+// SDL audio.
 //
 // Drawing: design units become device pixels as (canvas x + x * scale, canvas bottom - y * scale), so the
 // design origin sits at the bottom left of the list's canvas; nothing is drawn outside the canvas, and the
