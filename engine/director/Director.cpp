@@ -150,6 +150,32 @@ void Director::applyPendingScene() {
     running_->onEnter();
 }
 
+namespace {
+KeyCode keyCodeOf(InputKey key) {
+    switch (key) {
+    case InputKey::Left:
+        return KeyCode::LEFT_ARROW;
+    case InputKey::Right:
+        return KeyCode::RIGHT_ARROW;
+    case InputKey::Up:
+        return KeyCode::UP_ARROW;
+    case InputKey::Down:
+        return KeyCode::DOWN_ARROW;
+    case InputKey::Enter:
+        return KeyCode::ENTER;
+    case InputKey::Space:
+        return KeyCode::SPACE;
+    case InputKey::Tab:
+        return KeyCode::TAB;
+    case InputKey::GamepadA:
+        return KeyCode::GAMEPAD_A;
+    case InputKey::GamepadY:
+        return KeyCode::GAMEPAD_Y;
+    }
+    return KeyCode::ENTER;
+}
+} // namespace
+
 void Director::deliver(const InputEvent& e) {
     EventDispatcher* d = getEventDispatcher();
     auto touches = [&](EventTouch::EventCode code) {
@@ -208,6 +234,15 @@ void Director::deliver(const InputEvent& e) {
         break;
     case InputEvent::Kind::ToggleFullscreen:
         break; // the window backend handles it
+    case InputEvent::Kind::KeyPressed:
+        d->dispatchKeyPressed(keyCodeOf(e.key));
+        break;
+    case InputEvent::Kind::KeyReleased:
+        d->dispatchKeyReleased(keyCodeOf(e.key));
+        break;
+    case InputEvent::Kind::Stick:
+        d->dispatchStick({e.stickX, e.stickY});
+        break;
     }
 }
 
