@@ -48,6 +48,7 @@ public:
     void pollEvents(std::vector<InputEvent>& out) override;
     void render(const DrawList& list, float scale) override;
     bool screenshot(const std::string& path) override;
+    void prepareTexture(const TexturePtr& texture) override;
     AudioDevice& audio() override { return *audioDevice; }
     bool realTime() const override { return !options.headless; }
 
