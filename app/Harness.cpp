@@ -311,10 +311,13 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
             sdl.iconPath =
                 (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
         }
-        auto renderer =
-            options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Accelerated);
-        sdl.renderer = renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                                                      : eng::SdlOptions::Renderer::Accelerated;
+        // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
+        if (options.renderer)
+            sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
+                                                                   : eng::SdlOptions::Renderer::Accelerated;
+        else
+            sdl.renderer =
+                options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
         platform = eng::SdlPlatform::create(sdl);
         if (!platform) {
             std::cerr << "squadrun: cannot open "
