@@ -53,9 +53,11 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     std::string error = "cannot read file";
     std::optional<Texture> decoded;
     if (bytes) decoded = decodeImage(*bytes, &error);
-    if (decoded)
-        result = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
-    else
+    if (decoded) {
+        auto texture = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
+        texture->scale = FileUtils::getInstance()->artScaleOf(path);
+        result = std::move(texture);
+    } else
         logOnce("TextureCache: cannot decode picture \"" + path + "\": " + error);
     textures.emplace(path, result);
     return result;
