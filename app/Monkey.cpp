@@ -536,11 +536,14 @@ bool Monkey::checkProgress(int64_t tick, const nlohmann::json& save) {
         purchases += raises;
         coinsSpent += priceOfRaises;
     }
-    const int playBefore = lastSave.value("playTime", 0);
-    const int playAfter = save.value("playTime", 0);
-    if (playAfter < playBefore)
-        return fail(tick, "playTime went down from " + std::to_string(playBefore) + " to " +
-                              std::to_string(playAfter));
+    // Counters that only grow: a sum that wrapped past the top of 32 bits shows here as a fall.
+    for (const char* key : {"playTime", "starNumber"}) {
+        const int before = lastSave.value(key, 0);
+        const int after = save.value(key, 0);
+        if (after < before)
+            return fail(tick, std::string(key) + " went down from " + std::to_string(before) + " to " +
+                                  std::to_string(after));
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "scene/Scheduler.h"
 #include "scene/Screen.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace eng {
@@ -146,6 +147,32 @@ void Director::applyPendingScene() {
     running_->onEnter();
 }
 
+namespace {
+KeyCode keyCodeOf(InputKey key) {
+    switch (key) {
+    case InputKey::Left:
+        return KeyCode::LEFT_ARROW;
+    case InputKey::Right:
+        return KeyCode::RIGHT_ARROW;
+    case InputKey::Up:
+        return KeyCode::UP_ARROW;
+    case InputKey::Down:
+        return KeyCode::DOWN_ARROW;
+    case InputKey::Enter:
+        return KeyCode::ENTER;
+    case InputKey::Space:
+        return KeyCode::SPACE;
+    case InputKey::Tab:
+        return KeyCode::TAB;
+    case InputKey::GamepadA:
+        return KeyCode::GAMEPAD_A;
+    case InputKey::GamepadY:
+        return KeyCode::GAMEPAD_Y;
+    }
+    return KeyCode::ENTER;
+}
+} // namespace
+
 void Director::deliver(const InputEvent& e) {
     EventDispatcher* d = getEventDispatcher();
     auto touches = [&](EventTouch::EventCode code) {
@@ -204,11 +231,29 @@ void Director::deliver(const InputEvent& e) {
         break;
     case InputEvent::Kind::ToggleFullscreen:
         break; // the window backend handles it
+    case InputEvent::Kind::KeyPressed:
+        d->dispatchKeyPressed(keyCodeOf(e.key));
+        break;
+    case InputEvent::Kind::KeyReleased:
+        d->dispatchKeyReleased(keyCodeOf(e.key));
+        break;
+    case InputEvent::Kind::Stick:
+        d->dispatchStick({e.stickX, e.stickY});
+        break;
     }
 }
 
+namespace {
+using StatsClock = std::chrono::steady_clock;
+int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+} // namespace
+
 void Director::tick(const std::vector<InputEvent>& events) {
     ++ticks_;
+    const auto start = StatsClock::now();
+    stats_ = FrameStats{};
     ActionManager* actions = getActionManager();
     Scheduler* scheduler = getScheduler();
     // What was started or scheduled during the last tick becomes eligible now.
@@ -226,6 +271,7 @@ void Director::tick(const std::vector<InputEvent>& events) {
         scheduler->update(static_cast<float>(interval_));
         applyPendingScene();
         draw();
+        stats_.drew = true;
         if (wipe_ && wipe_->elapsed >= wipe_->duration) {
             wipe_.reset();
             getEventDispatcher()->setEnabled(true);
@@ -234,9 +280,11 @@ void Director::tick(const std::vector<InputEvent>& events) {
     // Sound goes on whether or not the main loop runs: a tick-clocked device mixes its 1,200 frames.
     if (platform_) platform_->audio().endTick();
     AutoreleasePool::instance().clear();
+    stats_.updateMicros = microsSince(start, StatsClock::now()) - stats_.drawListMicros - stats_.renderMicros;
 }
 
 void Director::draw() {
+    const auto start = StatsClock::now();
     DrawList& list = *frame_;
     list.clear();
     list.designSize = getVisibleSize();
@@ -270,7 +318,15 @@ void Director::draw() {
             list.commands.push_back(c);
         }
     }
+    const auto built = StatsClock::now();
+    stats_.drawListMicros = microsSince(start, built);
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind == DrawCommand::Kind::CaptureSnapshot) continue;
+        ++stats_.drawCalls;
+        stats_.quads += c.vertexCount / 6;
+    }
     if (platform_) platform_->render(list, view_ ? view_->getScale() : 1.0f);
+    stats_.renderMicros = microsSince(built, StatsClock::now());
 }
 
 void Director::reset() {

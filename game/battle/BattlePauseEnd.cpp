@@ -20,20 +20,17 @@ void removeOverlay() {
 
 // The run's takings reach the saved progress only on leaving the run.
 void creditRun(int coins, int stars) {
-    DateSave::money += coins;
-    DateSave::starNumber += stars;
+    DateSave::money = DateSave::addToCounter(DateSave::money, coins);
+    DateSave::starNumber = DateSave::addToCounter(DateSave::starNumber, stars);
     DateSave::saveData();
 }
 
 // Every screen change after a finished run that may carry an advertisement counts in playTime; every
 // third one, starting with the first, shows it.
 void countAdvertisement() {
-    if (DateSave::playTime % 3 == 0) {
-        DateSave::playTime += 1;
-        AdmobHelper::showAdsGame();
-    } else {
-        DateSave::playTime += 1;
-    }
+    const bool showAd = DateSave::playTime % 3 == 0;
+    DateSave::playTime = DateSave::addToCounter(DateSave::playTime, 1);
+    if (showAd) AdmobHelper::showAdsGame();
 }
 
 } // namespace

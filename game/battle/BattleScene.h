@@ -90,6 +90,11 @@ public:
     // A zombie projectile, after it moves: the captain while his life is at least 1, and only if he was
     // not hit, the first running squad member with life.
     void hitEnemyBullet(BulletObject* projectile);
+    // Around the projectile pass: the captain and the squad neither move nor come or go during it, so
+    // their bounding boxes are taken once for all projectiles instead of once per projectile.
+    void beginEnemyBulletHits();
+    void endEnemyBulletHits();
+    void hitCaptainOrSquad(BulletObject* projectile);
     // A waiting survivor touching the captain joins the squad (up to 8) or runs off the top.
     void joinSurvivor(SurvivorObject* survivor);
     // A coin or star touching the captain is collected and credited.
@@ -155,6 +160,10 @@ public:
     static constexpr size_t kHitBlock = 16;
     std::vector<HitEdges> zombieBlockEdges;
     bool isSquadBulletPassOpen = false;
+    // The captain's and the squad members' bounding boxes (squad order) while the projectile pass is open.
+    eng::Rect captainRect;
+    std::vector<eng::Rect> memberRects;
+    bool isEnemyBulletPassOpen = false;
 
     // The run ended (results panel shown); AddEndUi runs once per battle.
     bool isRunEnded = false;

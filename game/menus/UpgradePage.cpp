@@ -323,7 +323,7 @@ void UpgradePage::btnTop_4_Callback(eng::Ref*, eng::Button::TouchEventType type,
 void UpgradePage::btnBackToMenuCallback(eng::Ref*, eng::Button::TouchEventType type, eng::Button*) {
     if (type != eng::Button::TouchEventType::ENDED) return;
     const int before = DateSave::playTime;
-    DateSave::playTime = before + 1;
+    DateSave::playTime = DateSave::addToCounter(before, 1);
     DateSave::saveData();
     if (before % 3 == 0) AdmobHelper::showAdsShop();
     flow::screens().goToMenu();

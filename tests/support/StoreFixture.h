@@ -53,10 +53,10 @@ public:
     int renames = 0;
     int opens = 0;
 
-    int openForWrite(const std::string& p) override {
+    int createNew(const std::string& p) override {
         ++opens;
         if (failing == Step::Open) return fail(-1);
-        return PosixStoreFileSystem::openForWrite(p);
+        return PosixStoreFileSystem::createNew(p);
     }
     bool writeAll(int h, const char* d, std::size_t n) override {
         if (failing == Step::Write) {

@@ -1,14 +1,55 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include "base/Log.h"
+#include "base/WholeFile.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace eng {
 namespace {
+
+// An SDL stream that writes into a growing string (SDL's own memory streams have a fixed size). The
+// position lives in data2.
+std::size_t position(SDL_RWops* rw) {
+    return reinterpret_cast<std::size_t>(rw->hidden.unknown.data2);
+}
+
+SDL_RWops* memoryWriter(std::string& into) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &into;
+    rw->hidden.unknown.data2 = nullptr;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto size = static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(position(self))
+                                                    : size;
+        const Sint64 at = base + offset;
+        if (at < 0) return SDL_SetError("seek before the start");
+        self->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::size_t>(at));
+        return at;
+    };
+    rw->read = [](SDL_RWops*, void*, std::size_t, std::size_t) -> std::size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, std::size_t size, std::size_t count) -> std::size_t {
+        auto* bytes = static_cast<std::string*>(self->hidden.unknown.data1);
+        const std::size_t at = position(self), n = size * count;
+        if (bytes->size() < at + n) bytes->resize(at + n);
+        if (n) std::memcpy(bytes->data() + at, data, n);
+        self->hidden.unknown.data2 = reinterpret_cast<void*>(at + n);
+        return count;
+    };
+    rw->close = [](SDL_RWops*) { return 0; }; // freed by its maker
+    return rw;
+}
 
 // Sweep dead uploads this often, or sooner when the cache has doubled since the last sweep.
 constexpr unsigned kSweepInterval = 240;
@@ -483,9 +524,19 @@ bool SdlPlatform::screenshot(const std::string& path) {
         log("SDL: cannot write screenshot '%s': %s", path.c_str(), SDL_GetError());
         return false;
     }
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) log("SDL: cannot write screenshot '%s': %s", path.c_str(), IMG_GetError());
+    // Encoded in memory, then written with every step checked: the encoder's own file output ignores a
+    // failed close, so a full disk would leave a truncated picture and report success.
+    std::string png;
+    SDL_RWops* out = memoryWriter(png);
+    bool ok = out && IMG_SavePNG_RW(s, out, 0) == 0;
+    if (!ok) log("SDL: cannot encode screenshot '%s': %s", path.c_str(), IMG_GetError());
+    if (out) SDL_FreeRW(out);
     SDL_FreeSurface(s);
+    std::string error;
+    if (ok && !writeWholeFile(path, png, error)) {
+        log("SDL: cannot write screenshot '%s': %s", path.c_str(), error.c_str());
+        ok = false;
+    }
     return ok;
 }
 

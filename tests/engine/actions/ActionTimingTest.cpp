@@ -1,6 +1,7 @@
 #include "support/EngineFixture.h"
 
 #include "actions/Actions.h"
+#include "scene/ActionManager.h"
 
 using namespace eng;
 using namespace eng::test;
@@ -186,3 +187,36 @@ TEST_F(ActionTimingTest, ActionsOfNodesNotInTheRunningTreeWait) {
 }
 
 } // namespace
+
+// Many nodes with actions, some stopped between ticks and some from a callback in the middle of the
+// step: the survivors go on stepping in the order they were started, the stopped ones never run again,
+// and the counts per node stay right while dead entries wait to be swept.
+TEST_F(ActionTimingTest, StoppingSomeTargetsLeavesTheOthersInStartOrder) {
+    std::vector<Node*> nodes;
+    std::vector<int> order;
+    for (int i = 0; i < 12; ++i) {
+        Node* n = Node::create();
+        scene->addChild(n);
+        nodes.push_back(n);
+        n->runAction(RepeatForever::create(Sequence::create(
+            {DelayTime::create(0.025f), CallFunc::create([&order, i] { order.push_back(i); })})));
+        n->runAction(MoveTo::create(10.0f, {100, 0}));
+    }
+    tick();
+    for (int i : {1, 4, 5, 9})
+        nodes[static_cast<size_t>(i)]->stopAllActions();
+    EXPECT_EQ(nodes[4]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[3]->getNumberOfRunningActions(), 2u);
+    // A callback started now steps after every older action: it stops nodes 7 and 0 in the middle of
+    // the manager's step, after both stepped in this tick.
+    nodes[2]->runAction(CallFunc::create([&] {
+        nodes[7]->stopAllActions();
+        nodes[0]->stopAllActions();
+    }));
+    order.clear();
+    ticks(2);
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 3, 6, 7, 8, 10, 11, 2, 3, 6, 8, 10, 11}));
+    EXPECT_EQ(nodes[7]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[11]->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(director()->getActionManager()->size(), 12u);
+}

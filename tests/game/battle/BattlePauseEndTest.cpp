@@ -194,6 +194,47 @@ TEST_F(PauseEnd, RetryShowsAnAdvertisementEveryThirdTimeStartingWithTheFirst) {
     EXPECT_EQ(DateSave::money, 40);
 }
 
+// The stored counters are 32-bit in the file: the takings and the run count stop at the top instead
+// of wrapping to a negative number, on every way out of a run; a negative stored value is left as is.
+TEST_F(PauseEnd, CountersStopAtTheTopOfThirtyTwoBits) {
+    constexpr int kTop = 2147483647;
+    struct Case {
+        const char* button;
+        int money, stars, playTime; // stored before the run
+        int coins, starsTaken;      // the run's takings
+        int moneyAfter, starsAfter, playTimeAfter;
+    };
+    const Case cases[] = {
+        {"RETRY", kTop - 5, kTop - 1, kTop, 10, 3, kTop, kTop, kTop},
+        {"UPGRADE", kTop, kTop, kTop - 1, 1, 1, kTop, kTop, kTop},
+        {"QUIT", kTop - 2, kTop, kTop, 2, 9, kTop, kTop, kTop},
+        {"RETRY", -100, -3, -5, 10, 1, -90, -2, -4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " from money " + std::to_string(c.money));
+        auto* store = eng::KeyValueStore::getInstance();
+        store->setIntegerForKey("money", c.money);
+        store->setIntegerForKey("starNumber", c.stars);
+        store->setIntegerForKey("playTime", c.playTime);
+        startBattle();
+        if (std::string(c.button) == "QUIT") {
+            battle->coinsCollected = c.coins;
+            battle->starsCollected = c.starsTaken;
+            tapNode(battle->pauseButton);
+            tapNode(button("QUIT"));
+        } else {
+            endRunAndPress(c.button, c.coins, c.starsTaken);
+        }
+        EXPECT_EQ(store->getIntegerForKey("money", 0), c.moneyAfter);
+        EXPECT_EQ(store->getIntegerForKey("starNumber", 0), c.starsAfter);
+        EXPECT_EQ(store->getIntegerForKey("playTime", 0), c.playTimeAfter);
+        finishTransition();
+        held = nullptr;
+        dropScreens();
+        app.reset();
+    }
+}
+
 TEST_F(PauseEnd, TwoFingersOnRetryCreditTheRunOnce) {
     startBattle();
     battle->coinsCollected = 9;

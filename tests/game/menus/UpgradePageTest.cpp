@@ -305,6 +305,20 @@ TEST_F(Shop, AdvertisementCadenceOverPlayTimes) {
     }
 }
 
+TEST_F(Shop, BackCountsPlayTimeUpToTheTopOfThirtyTwoBitsAndNoFurther) {
+    constexpr int kTop = 2147483647;
+    for (int start : {kTop - 1, kTop, -7}) {
+        SCOPED_TRACE(start);
+        eng::KeyValueStore::getInstance()->setIntegerForKey("playTime", start);
+        enterShop();
+        tapNode(button("BACK"));
+        EXPECT_EQ(storedInt("playTime"), start == kTop ? kTop : start + 1);
+        finishTransition();
+        dropScreens();
+        app.reset();
+    }
+}
+
 TEST_F(Shop, APurchaseIsThereAfterLeavingAndComingBack) {
     eng::KeyValueStore::getInstance()->setIntegerForKey("money", 700);
     enterShop();

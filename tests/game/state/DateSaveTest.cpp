@@ -24,9 +24,9 @@ public:
         return real()->readAll(path, bytes);
     }
     bool exists(const std::string& path) override { return real()->exists(path); }
-    int openForWrite(const std::string& path) override {
+    int createNew(const std::string& path) override {
         ++opens;
-        return real()->openForWrite(path);
+        return real()->createNew(path);
     }
     bool writeAll(int handle, const char* data, std::size_t size) override {
         return real()->writeAll(handle, data, size);

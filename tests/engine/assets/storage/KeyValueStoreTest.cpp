@@ -4,7 +4,11 @@
 
 #include <climits>
 #include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using eng::KeyValueStore;
 using namespace storetest;
@@ -316,6 +320,68 @@ TEST(KeyValueStore, AFolderFsyncFailureIsReportedNotHidden) {
     store.setIntegerForKey("money", 2); // unchanged, but not yet known durable: written again
     EXPECT_EQ(fs.renames, 2);
     EXPECT_FALSE(store.lastWriteFailed());
+}
+
+// A link planted where the store writes its temporary file, pointing at a file outside the folder: at
+// the old fixed name, and at the very name a write picks (planted between choosing it and creating it).
+// The outside file keeps every byte; the save still lands, as a regular file.
+TEST(KeyValueStore, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
+    struct PlantingFileSystem : eng::PosixStoreFileSystem {
+        std::string target;
+        int planted = 0;
+        int createNew(const std::string& path) override {
+            if (planted++ == 0) std::filesystem::create_symlink(target, path);
+            return PosixStoreFileSystem::createNew(path);
+        }
+    };
+    TempDir dir, outside;
+    const std::string victim = outside.file("precious");
+    writeFile(victim, "precious bytes");
+    std::filesystem::create_symlink(victim, dir.file("squadrun.xml.tmp"));
+    PlantingFileSystem fs;
+    fs.target = victim;
+    KeyValueStore store(dir.path, &fs);
+    store.setIntegerForKey("money", 5);
+    EXPECT_FALSE(store.lastWriteFailed());
+    EXPECT_EQ(fs.planted, 2) << "the write tried a fresh name after the planted one";
+    EXPECT_EQ(readFile(victim), "precious bytes");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("squadrun.xml"))));
+    EXPECT_EQ(KeyValueStore(dir.path).getIntegerForKey("money", 0), 5);
+
+    // Left-over temporaries (links included) are removed as names; what they point at stays.
+    EXPECT_EQ(dir.names().size(), 3u);
+    store.removeLeftoverTemporaries();
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"squadrun.xml"});
+    EXPECT_EQ(readFile(victim), "precious bytes");
+}
+
+// Only a regular file of at most 64 MB is read: a FIFO (which would block), a link to a device (which
+// never ends) and a huge file (sparse here, so nothing is written) are turned down before any read.
+TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
+    using Result = eng::StoreFileSystem::ReadResult;
+    TempDir dir;
+    auto* fs = eng::PosixStoreFileSystem::getInstance();
+    std::string bytes;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(fs->readAll(dir.file("fifo"), bytes), Result::NotRegular);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
+    EXPECT_EQ(fs->readAll(dir.file("zero"), bytes), Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.path, bytes), Result::NotRegular);
+
+    const auto bound = static_cast<off_t>(eng::StoreFileSystem::kMaxFileBytes);
+    for (const auto& [size, expected] : std::vector<std::pair<off_t, Result>>{
+             {bound, Result::Ok}, {bound + 1, Result::TooLarge}, {off_t{1} << 40, Result::TooLarge}}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir.file("big");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sized = ::ftruncate(fd, size) == 0;
+        ::close(fd);
+        if (!sized) continue; // a file system without sparse files this large
+        EXPECT_EQ(fs->readAll(path, bytes), expected);
+        EXPECT_EQ(bytes.size(), expected == Result::Ok ? static_cast<std::size_t>(size) : 0u);
+        bytes = {};
+    }
 }
 
 TEST(KeyValueStore, SetDirectoryRereadsAndTheSharedInstanceUsesIt) {
