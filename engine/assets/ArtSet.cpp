@@ -19,6 +19,10 @@ std::string artSetFolder(int scale) {
     return scale <= 1 ? std::string() : std::to_string(scale) + "x";
 }
 
+bool isArtSetFolder(const std::string& name) {
+    return name == artSetFolder(2) || name == artSetFolder(3);
+}
+
 int useArtSetFor(float pixelsPerUnit) {
     const int scale = artScaleFor(pixelsPerUnit);
     std::vector<FileUtils::ArtFolder> folders;

@@ -14,6 +14,9 @@ namespace eng {
 int artScaleFor(float pixelsPerUnit);
 /// The folder of the set of `scale` texels per design unit: "" for the base set, else "<scale>x".
 std::string artSetFolder(int scale);
+/// True when `name` (a folder directly inside a search path) is a denser set's folder: a walk over the
+/// pictures of a resource folder skips it, its files being the same names at another density.
+bool isArtSetFolder(const std::string& name);
 /// Points FileUtils at the set for `pixelsPerUnit` (and the less dense ones behind it, for pictures a set
 /// leaves out) and returns its scale. Call it once at launch, before anything is loaded: pictures already
 /// cached keep the set they came from.

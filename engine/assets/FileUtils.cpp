@@ -103,20 +103,11 @@ void FileUtils::setArtFolders(std::vector<ArtFolder> folders) {
 
 float FileUtils::artScaleOf(const std::string& path) const {
     for (const auto& art : artFolders)
-        for (const auto& dir : searchDirs()) {
+        for (const auto& dir : searchFolders()) {
             const std::string prefix = joinPath(dir, art.folder) + '/';
             if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) return art.scale;
         }
     return 1;
-}
-
-std::vector<std::string> FileUtils::searchDirs() const {
-    // The default root is searched first, then the search paths in order.
-    std::vector<std::string> dirs;
-    dirs.push_back(defaultRoot);
-    for (const auto& p : searchPaths)
-        dirs.push_back(resolveSearchPath(p));
-    return dirs;
 }
 
 void FileUtils::reset() {
@@ -144,6 +135,15 @@ std::string FileUtils::resolveSearchPath(const std::string& path) const {
     return joinPath(defaultRoot, path);
 }
 
+std::vector<std::string> FileUtils::searchFolders() const {
+    // The default root is searched first, then the search paths in order.
+    std::vector<std::string> dirs;
+    dirs.push_back(defaultRoot);
+    for (const auto& p : searchPaths)
+        dirs.push_back(resolveSearchPath(p));
+    return dirs;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return "";
     if (auto it = lookupCache.find(name); it != lookupCache.end()) return it->second;
@@ -157,7 +157,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
         // Each folder's art sets first, densest first, so a picture drawn for the device's density wins
         // over the base one beside it, and whatever a set leaves out (sounds, fonts, pictures too large
         // for it) comes from the next set or the folder itself.
-        for (const auto& dir : searchDirs()) {
+        for (const auto& dir : searchFolders()) {
             for (size_t i = 0; i <= artFolders.size() && found.empty(); ++i) {
                 std::string candidate =
                     joinPath(i < artFolders.size() ? joinPath(dir, artFolders[i].folder) : dir, *rel);

@@ -24,6 +24,8 @@ public:
     void setSearchPathAlias(const std::string& path, const std::string& dir);
     /// The search paths as given, after the default root (which is always searched first).
     std::vector<std::string> getSearchPaths() const;
+    /// The folders a relative name is looked up in, in order: the default root, then each search path.
+    std::vector<std::string> searchFolders() const;
     /// The folder relative search paths live under; "" (the working folder) until set.
     void setDefaultRoot(const std::string& dir);
     const std::string& getDefaultRoot() const { return defaultRoot; }
@@ -55,8 +57,6 @@ public:
 
 private:
     std::string resolveSearchPath(const std::string& path) const;
-    // The folders names are looked up in, in order: the default root, then each search path resolved.
-    std::vector<std::string> searchDirs() const;
 
     std::string defaultRoot;
     std::vector<std::string> searchPaths;

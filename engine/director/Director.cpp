@@ -1,6 +1,7 @@
 #include "director/Director.h"
 
 #include "assets/Font.h"
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 #include "director/Application.h"
 #include "director/RadialWipeTransition.h"
@@ -244,6 +245,7 @@ void Director::deliver(const InputEvent& e) {
 }
 
 namespace {
+constexpr size_t kPreloadUploadBytesPerTick = 4u << 20;
 using StatsClock = std::chrono::steady_clock;
 int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -259,6 +261,11 @@ void Director::tick(const std::vector<InputEvent>& events) {
     // What was started or scheduled during the last tick becomes eligible now.
     actions->beginTick();
     scheduler->beginTick();
+    // Pictures decoded ahead join the texture cache, and a few megabytes of them go to the backend, so the
+    // tick that first shows them neither decodes nor uploads.
+    ImagePreloader::getInstance()->collect(kPreloadUploadBytesPerTick, [this](const TexturePtr& t) {
+        if (platform_) platform_->prepareTexture(t);
+    });
     for (const InputEvent& e : events)
         deliver(e);
     applyPendingScene();

@@ -131,7 +131,30 @@ bool turnedCopy(const SDL_Vertex* quad, int texW, int texH, TurnedCopy& out) {
     return out.src.w > 0 && out.src.h > 0;
 }
 
+// GL_RENDERER of the OpenGL context behind an SDL renderer, or "" when it is not an OpenGL one.
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return "";
+    // SDL's GL renderers leave their context current once created.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
 } // namespace
+
+const char* SdlPlatform::cpuRasteriserIn(const std::string& glRenderer) {
+    std::string lower = glRenderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(cpu) != std::string::npos) return cpu;
+    return nullptr;
+}
 
 // SDL's software renderer redraws two triangles that make an axis-aligned rectangle as one rectangle copy.
 // It finds the rectangle's corners only when the pair shares its top-left to bottom-right diagonal, and it
@@ -234,9 +257,19 @@ bool SdlPlatform::open() {
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };
-    if (options.renderer == SdlOptions::Renderer::Accelerated) {
+    if (options.renderer != SdlOptions::Renderer::Software) {
         renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
         if (!renderer) log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
+    }
+    if (renderer && options.renderer == SdlOptions::Renderer::Auto) {
+        const std::string gl = glRendererName(renderer);
+        if (const char* cpu = cpuRasteriserIn(gl)) {
+            log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer accelerated "
+                "keeps OpenGL)",
+                cpu);
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
     }
     if (!renderer) {
         software = true;
@@ -361,6 +394,11 @@ void SdlPlatform::render(const DrawList& list, float scale) {
     if (options.headless) return;
     draw(list, scale);
     SDL_RenderPresent(renderer);
+}
+
+void SdlPlatform::prepareTexture(const TexturePtr& texture) {
+    // A headless run rasterises only for screenshots: uploading everything ahead would be wasted there.
+    if (texture && !options.headless) textureFor(texture);
 }
 
 SDL_Texture* SdlPlatform::textureFor(const TexturePtr& texture) {
