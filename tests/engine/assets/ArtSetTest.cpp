@@ -1,6 +1,7 @@
 #include "assets/ArtSet.h"
 #include "assets/FileUtils.h"
 #include "assets/Font.h"
+#include "assets/ImagePreloader.h"
 #include "assets/SpriteFrameCache.h"
 #include "assets/TextureCache.h"
 #include "base/Log.h"
@@ -117,6 +118,13 @@ TEST(ArtSet, LookUpFallsBackThroughTheLessDenseSets) {
         EXPECT_EQ(path, root + "/" + c.found) << c.pixelsPerUnit << " " << c.name;
         EXPECT_EQ(files->artScaleOf(path), c.scale) << c.pixelsPerUnit << " " << c.name;
     }
+    // Preloading every picture takes each name once, from the set in use, never the other sets' copies.
+    useArtSetFor(2.25f);
+    EXPECT_EQ(ImagePreloader::everyPicture(),
+              (std::vector<std::string>{root + "/3x/a.png", root + "/2x/b.png", root + "/c.png"}));
+    useArtSetFor(1);
+    EXPECT_EQ(ImagePreloader::everyPicture(),
+              (std::vector<std::string>{root + "/a.png", root + "/b.png", root + "/c.png"}));
     files->reset();
     fs::remove_all(dir);
 }
