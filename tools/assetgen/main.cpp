@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     }
     set.beginArtSet(1);
     assetgen::makeSounds(set);
+    assetgen::makeIcons(set);
     bool ok = set.finish();
     if (ok && !contact.empty()) ok = set.writeContactSheet(contact);
     if (ok && !preview.empty()) ok = assetgen::writePreviews(set, preview);
