@@ -1,6 +1,7 @@
 #include "assets/TextureCache.h"
 
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 
 #include <stb/stb_image.h>
@@ -60,8 +61,10 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::string error = "cannot read file";
-    std::optional<Texture> decoded;
-    if (!ec && size > kMaxPictureFileBytes) {
+    std::optional<Texture> decoded = ImagePreloader::getInstance()->take(path);
+    if (decoded) {
+        // Decoded ahead, by the same decodeImage.
+    } else if (!ec && size > kMaxPictureFileBytes) {
         error = "the file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";
     } else if (auto bytes = FileUtils::getInstance()->getDataFromFile(path)) {
         decoded = decodeImage(*bytes, &error);
@@ -71,6 +74,13 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     else
         logOnce("TextureCache: cannot decode picture \"" + path + "\" (" + (ec ? "?" : std::to_string(size)) +
                 " bytes): " + error);
+    textures.emplace(path, result);
+    return result;
+}
+
+TexturePtr TextureCache::addDecoded(const std::string& path, Texture&& decoded) {
+    if (auto it = textures.find(path); it != textures.end()) return it->second;
+    TexturePtr result = Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels));
     textures.emplace(path, result);
     return result;
 }

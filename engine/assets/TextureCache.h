@@ -28,6 +28,11 @@ public:
     /// The picture `name` resolves to through FileUtils, decoded on first use; nullptr (logged once, with
     /// the file's size) when it is missing, cannot be decoded, or is beyond the bounds above.
     TexturePtr addImage(const std::string& name);
+    /// Caches a picture decoded ahead (by the ImagePreloader) under its resolved `path`, unless that path
+    /// is cached already; the cached texture.
+    TexturePtr addDecoded(const std::string& path, Texture&& decoded);
+    /// True when the resolved `path` has been loaded (or tried).
+    bool hasPicture(const std::string& path) const { return textures.count(path) != 0; }
     /// The cached picture for `name` without loading it; nullptr if not loaded.
     TexturePtr getTextureForKey(const std::string& name) const;
     /// Drops every cached picture (textures still held elsewhere stay alive).

@@ -1,5 +1,6 @@
 #include "director/Director.h"
 
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 #include "director/Application.h"
 #include "director/RadialWipeTransition.h"
@@ -19,8 +20,14 @@ Director* Director::getInstance() {
     return &director;
 }
 
-Director::Director()
-    : view_(std::make_unique<View>("Squad Run", Size{640, 960})), frame_(std::make_unique<DrawList>()) {
+namespace {
+// The view a process starts with, before the game's launch sets its design resolution.
+View* defaultView() {
+    return new View("Squad Run", Size{640, 960});
+}
+} // namespace
+
+Director::Director() : view_(defaultView()), frame_(std::make_unique<DrawList>()) {
     // Constructed first so they outlive the Director: its scenes' nodes use them when destroyed at exit.
     ActionManager::getInstance();
     Scheduler::getInstance();
@@ -241,6 +248,7 @@ void Director::deliver(const InputEvent& e) {
 }
 
 namespace {
+constexpr size_t kPreloadUploadBytesPerTick = 4u << 20;
 using StatsClock = std::chrono::steady_clock;
 int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -256,6 +264,11 @@ void Director::tick(const std::vector<InputEvent>& events) {
     // What was started or scheduled during the last tick becomes eligible now.
     actions->beginTick();
     scheduler->beginTick();
+    // Pictures decoded ahead join the texture cache, and a few megabytes of them go to the backend, so the
+    // tick that first shows them neither decodes nor uploads.
+    ImagePreloader::getInstance()->collect(kPreloadUploadBytesPerTick, [this](const TexturePtr& t) {
+        if (platform_) platform_->prepareTexture(t);
+    });
     for (const InputEvent& e : events)
         deliver(e);
     applyPendingScene();
@@ -347,6 +360,12 @@ void Director::reset() {
     ticks_ = totalFrames_ = 0;
     setAnimationInterval(0.025);
     AutoreleasePool::instance().clear();
+}
+
+void Director::resetToProcessStart() {
+    reset();
+    platform_ = nullptr;
+    setView(defaultView());
 }
 
 } // namespace eng
