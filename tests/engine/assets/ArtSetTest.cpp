@@ -59,7 +59,7 @@ Manifest baseManifest(const fs::path& res) {
         std::istringstream words(line);
         std::string kind, name, picture;
         words >> kind >> name;
-        if (name.find("x/") == 1) continue; // "2x/...", "3x/...": the denser sets
+        if (name.find("x/") == 1) continue;         // "2x/...", "3x/...": the denser sets
         if (name.rfind("icons/", 0) == 0) continue; // the window's icons come in pixel sizes of their own
         if (kind == "picture") m.pictures.push_back(name);
         if (kind == "atlas" && words >> picture) m.atlases.emplace_back(name, picture);
