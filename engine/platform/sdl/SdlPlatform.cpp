@@ -251,10 +251,13 @@ bool SdlPlatform::open() {
         log("SDL: cannot open the window: %s", SDL_GetError());
         return false;
     }
+    if (!options.vsync) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     auto tryRenderer = [this](Uint32 kind) {
         // Vsync when the driver offers it, otherwise without.
         SDL_Renderer* r =
-            SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+            options.vsync ? SDL_CreateRenderer(window, -1,
+                                               kind | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC)
+                          : nullptr;
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };

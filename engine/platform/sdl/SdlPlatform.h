@@ -23,6 +23,7 @@ struct SdlOptions {
     // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
     enum class Renderer { Auto, Accelerated, Software } renderer = Renderer::Auto;
     bool mute = false;
+    bool vsync = true; // present on the display's refresh when the driver offers it
 };
 
 // The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
