@@ -4,6 +4,7 @@
 #include "InputScript.h"
 #include "Monkey.h"
 #include "ScriptPlayer.h"
+#include "WindowSettings.h"
 
 #include "assets/FileUtils.h"
 #include "assets/ImagePreloader.h"
@@ -303,6 +304,13 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         sdl.width = options.deviceWidth;
         sdl.height = options.deviceHeight;
         sdl.mute = options.mute || options.headless;
+        if (!options.headless) {
+            // Without --device the window fits the screen, or comes back where the player left it.
+            sdl.fitToDisplay = !options.deviceGiven;
+            if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
+            sdl.iconPath =
+                (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        }
         // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
         if (options.renderer)
             sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
@@ -366,6 +374,12 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     int status =
         Run(options, std::move(player), *platform, monkey.get(), frameLog.is_open() ? &frameLog : nullptr)
             .loop();
+
+    // The window's place for next time; losing it costs nothing but a centred window.
+    if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(platform.get()); sdl && !options.headless) {
+        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(saveDir, *geometry))
+            std::cerr << "squadrun: cannot remember the window's place in " << saveDir << "\n";
+    }
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     eng::ImagePreloader::getInstance()->stop();
