@@ -179,7 +179,18 @@ private:
 } // namespace
 
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
-    resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
+    if (given.empty()) {
+        // Beside the program in a build tree; under share/ of the prefix it is installed in (wherever
+        // that prefix has been moved to).
+        const fs::path dir = programDir(argv0);
+        resolved = (dir / "res").string();
+        std::error_code missing;
+        const fs::path installed = dir.parent_path() / "share" / "squadrun" / "res";
+        if (!fs::is_directory(resolved, missing) && fs::is_directory(installed, missing))
+            resolved = installed.string();
+    } else {
+        resolved = given;
+    }
     std::error_code ec;
     if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
     // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
