@@ -50,9 +50,13 @@ std::string validate(const std::string& frames, const std::string& device, const
         auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(x + 1));
         if (!w || !h)
             return "--device: expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(device);
-        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide)
+        // The layout and the battle's edges assume a phone- or tablet-like surface: a sliver of a
+        // few pixels across leaves projectiles on the field forever and lists without bound.
+        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide || *w * kMaxDeviceAspect < *h ||
+            *h * kMaxDeviceAspect < *w)
             return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
-                   " pixels, got " + inQuotes(device);
+                   " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
+                   " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(device);
         options.deviceWidth = static_cast<int>(*w);
         options.deviceHeight = static_cast<int>(*h);
     }
@@ -83,7 +87,8 @@ std::string validate(const std::string& frames, const std::string& device, const
     const std::pair<const char*, const std::string*> paths[] = {
         {"--save-dir", &options.saveDir},     {"--res", &options.resDir},
         {"--input", &options.inputFile},      {"--dump-scene", &options.dumpScene},
-        {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot}};
+        {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot},
+        {"--frame-log", &options.frameLog},   {"--audio-out", &options.audioOut}};
     for (auto [flag, value] : paths)
         if (cli.count(flag) && value->empty())
             return std::string(flag) + ": expected a path, got an empty one";
@@ -114,6 +119,13 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_option("--dump-state", options.dumpState, "Write the game state as JSON after the last tick")
         ->type_name("FILE");
     cli.add_option("--screenshot", options.screenshot, "Write a PNG of the device size after the last tick")
+        ->type_name("FILE");
+    cli.add_option("--frame-log", options.frameLog,
+                   "Write one CSV row per tick: tick, screen, update, draw-list and render+present "
+                   "microseconds, draw calls, quads")
+        ->type_name("FILE");
+    cli.add_option("--audio-out", options.audioOut,
+                   "Write what is heard as a 48 kHz 16-bit stereo WAV (headless: 1,200 frames a tick)")
         ->type_name("FILE");
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")

@@ -21,6 +21,8 @@ struct Options {
     std::string dumpScene;
     std::string dumpState;
     std::string screenshot;
+    std::string frameLog; // one CSV row of timings and draw counts per tick
+    std::string audioOut; // the mix as WAV, written as it plays
     bool mute = false;
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
@@ -43,6 +45,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv);
 
 // Bounds that keep arithmetic and allocations sane whatever the command line says.
 inline constexpr int kMaxDeviceSide = 16384;
+// The device may be at most this many times taller than wide, or wider than tall.
+inline constexpr int kMaxDeviceAspect = 3;
 inline constexpr int64_t kMaxClockSeconds = int64_t{1} << 53;
 // A monkey run without --clock sees this wall clock, so that its seed alone repeats the run.
 inline constexpr int64_t kMonkeyClock = 1700000000;

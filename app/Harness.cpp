@@ -8,15 +8,18 @@
 #include "assets/FileUtils.h"
 #include "assets/audio/AudioEngine.h"
 #include "assets/storage/KeyValueStore.h"
+#include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/View.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,10 +70,18 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
     return true;
 }
 
+// The screen a tick ran: the running scene's layer class (its first child), or the scene's own.
+std::string screenName() {
+    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene) return "none";
+    if (scene->getChildrenCount() > 0) return scene->getChildren().at(0)->typeName();
+    return scene->typeName();
+}
+
 class Run {
 public:
-    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m)
-        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m) {}
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m, std::ofstream* log)
+        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m), frameLog(log) {}
 
     int loop() {
         auto* director = eng::Director::getInstance();
@@ -86,6 +97,13 @@ public:
             step();
         }
         writeFinal();
+        if (frameLog) {
+            frameLog->flush();
+            if (!*frameLog) {
+                std::cerr << "squadrun: cannot write the frame log " << options.frameLog << "\n";
+                failed = true;
+            }
+        }
         if (monkey && monkey->finish(tick) != 0) return 3;
         return failed ? 1 : 0;
     }
@@ -97,14 +115,18 @@ private:
         auto* director = eng::Director::getInstance();
         events.clear();
         platform.pollEvents(events);
-        const eng::View* view = director->getView();
-        float scale = view ? view->getScale() : 1.0f;
-        float frameHeight = view ? view->getFrameSize().height : platform.frameSize().height;
-        player.eventsForTick(tick, scale, frameHeight, events);
-        if (monkey) monkey->eventsForTick(tick, scale, frameHeight, events);
+        // Script points are design units on the canvas, mapped as the Director maps touches back.
+        const eng::View& view = *director->getView();
+        player.eventsForTick(tick, view, events);
+        if (monkey) monkey->eventsForTick(tick, view, events);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
+        if (frameLog) {
+            const eng::FrameStats& f = director->getLastFrameStats();
+            *frameLog << tick << ',' << screenName() << ',' << f.updateMicros << ',' << f.drawListMicros
+                      << ',' << f.renderMicros << ',' << f.drawCalls << ',' << f.quads << '\n';
+        }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
 
         outputs.clear();
@@ -144,6 +166,7 @@ private:
     ScriptPlayer player;
     eng::Platform& platform;
     Monkey* monkey = nullptr;
+    std::ofstream* frameLog = nullptr;
     bool monkeyFailed = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
@@ -163,7 +186,44 @@ std::string resolveResDir(const std::string& given, const char* argv0, std::stri
     return {};
 }
 
-std::string resolveSaveDir(const std::string& given, std::string& resolved) {
+namespace {
+
+// Writability is proven by writing: permission bits do not tell the whole story (read-only mounts,
+// ACLs, root). The probe is a new file under a fresh name, made through the folder's descriptor with
+// O_EXCL | O_NOFOLLOW, so whatever already has a name there, a planted link included, is left alone.
+std::string probeWritable(const std::string& dir) {
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return "the save folder " + dir + " cannot be opened: " + std::strerror(errno);
+    std::string name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        name = ".squadrun-write-test-" + std::to_string(::getpid()) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        bool ok = true;
+        for (ssize_t n = 0; ok && n < 2;) {
+            ssize_t w = ::write(fd, "ok" + n, static_cast<size_t>(2 - n));
+            if (w > 0)
+                n += w;
+            else if (w < 0 && errno != EINTR)
+                ok = false;
+        }
+        if (!ok) err = errno;
+        if (::close(fd) != 0 && ok) err = errno;
+        ::unlinkat(dirFd, name.c_str(), 0);
+    }
+    ::close(dirFd);
+    if (err) return "the save folder " + dir + " is not writable: " + std::strerror(err);
+    return {};
+}
+
+} // namespace
+
+std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
     if (given.empty()) {
         char* pref = SDL_GetPrefPath("", "squadrun");
         if (!pref) return std::string("cannot find the per-user data folder: ") + SDL_GetError();
@@ -176,21 +236,10 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved) {
     fs::create_directories(resolved, ec);
     if (ec) return "cannot create the save folder " + resolved + ": " + ec.message();
     if (!fs::is_directory(resolved, ec)) return "the save folder " + resolved + " is not a folder";
-    // Writability is proven by writing: permission bits do not tell the whole story (read-only
-    // mounts, ACLs, root).
-    fs::path probe = fs::path(resolved) / (".squadrun-write-test-" + std::to_string(::getpid()));
-    {
-        std::ofstream file(probe, std::ios::binary | std::ios::trunc);
-        if (file) file << "ok";
-        if (file) file.close();
-        if (!file) {
-            std::error_code ignored;
-            fs::remove(probe, ignored);
-            return "the save folder " + resolved + " is not writable: " + std::strerror(errno);
-        }
-    }
-    fs::remove(probe, ec);
-    return {};
+    // The lock comes first: a second game on the folder stops here, having read and written nothing.
+    std::string error;
+    if (lock.acquire(resolved, error) != eng::SaveFolderLock::Result::Locked) return error;
+    return probeWritable(resolved);
 }
 
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
@@ -218,15 +267,26 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     }
 
     std::string resDir, saveDir;
+    eng::SaveFolderLock saveFolderLock; // held until the program returns
     if (auto error = resolveResDir(options.resDir, argc > 0 ? argv[0] : nullptr, resDir); !error.empty()) {
         std::cerr << "squadrun: " << error << "\n";
         return 1;
     }
-    if (auto error = resolveSaveDir(options.saveDir, saveDir); !error.empty()) {
+    if (auto error = resolveSaveDir(options.saveDir, saveDir, saveFolderLock); !error.empty()) {
         std::cerr << "squadrun: " << error << "\n";
         return 1;
     }
 
+    std::ofstream frameLog;
+    if (!options.frameLog.empty()) {
+        frameLog.open(options.frameLog, std::ios::binary | std::ios::trunc);
+        if (!frameLog) {
+            std::cerr << "squadrun: cannot write the frame log " << options.frameLog << ": "
+                      << std::strerror(errno) << "\n";
+            return 1;
+        }
+        frameLog << "tick,screen,update_us,draw_list_us,render_us,draw_calls,quads\n";
+    }
     std::unique_ptr<eng::Application> application = makeApplication();
     application->initSurfaceAttributes();
 
@@ -259,6 +319,18 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     files->setDefaultRoot(resDir);
     files->setSearchPathAlias("res", resDir);
     eng::KeyValueStore::getInstance()->setDirectory(saveDir);
+    eng::KeyValueStore::getInstance()->removeLeftoverTemporaries(); // the folder is ours alone now
+    // The capture is in place before the game can ask for a sound, so the file holds the whole run.
+    eng::WavWriter wav;
+    if (!options.audioOut.empty()) {
+        std::string error;
+        if (!wav.open(options.audioOut, error)) {
+            std::cerr << "squadrun: --audio-out: " << error << "\n";
+            return 1;
+        }
+        platform->audio().setCapture(
+            [&wav](const int16_t* frames, size_t count) { wav.write(frames, count); });
+    }
     auto* audio = eng::AudioEngine::getInstance();
     audio->setDevice(&platform->audio());
     audio->setMuted(options.mute);
@@ -279,11 +351,23 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
-    int status = Run(options, std::move(player), *platform, monkey.get()).loop();
+    int status =
+        Run(options, std::move(player), *platform, monkey.get(), frameLog.is_open() ? &frameLog : nullptr)
+            .loop();
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     director->reset();
     audio->setDevice(nullptr);
+    if (wav.isOpen()) {
+        platform->audio().setCapture(nullptr);
+        std::string error;
+        if (!wav.close(error)) {
+            std::cerr << "squadrun: --audio-out: " << error << "\n";
+            if (status == 0) status = 1;
+        } else if (!error.empty()) {
+            std::cerr << "squadrun: --audio-out: " << error << "\n";
+        }
+    }
     director->setPlatform(nullptr);
     eng::setWallClockOverride(std::nullopt);
     application.reset();

@@ -8,7 +8,8 @@
 
 namespace eng {
 class Application;
-}
+class SaveFolderLock;
+} // namespace eng
 
 namespace app {
 
@@ -25,8 +26,9 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
 
 /// The resource folder: `given`, or "res" beside the program. Must be an existing folder.
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);
-/// The save folder: `given`, or the per-user data folder. Created with its parents; must be writable.
-std::string resolveSaveDir(const std::string& given, std::string& resolved);
+/// The save folder: `given`, or the per-user data folder. Created with its parents; then `lock` takes it
+/// (another game holding it is an error) and it must prove writable.
+std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock);
 
 /// The wall clock the game reads at tick `tick` (from 1) of a run started with --clock `start`.
 inline int64_t clockAtTick(int64_t start, int64_t tick) {

@@ -6,6 +6,7 @@
 #include "assets/storage/PrefsXml.h"
 #include "battle/BattleScene.h"
 #include "director/Director.h"
+#include "director/View.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "scene/Scene.h"
@@ -232,6 +233,15 @@ void Monkey::command(ScriptCommand::Kind kind, int64_t finger, double x, double 
 }
 
 void Monkey::eventsForTick(int64_t tick, float scale, float frameHeight, std::vector<eng::InputEvent>& out) {
+    eventsForTick(tick, ScriptPlayer::Mapping{scale, 0, frameHeight}, out);
+}
+
+void Monkey::eventsForTick(int64_t tick, const eng::View& view, std::vector<eng::InputEvent>& out) {
+    const eng::Rect canvas = view.getCanvasRect();
+    eventsForTick(tick, ScriptPlayer::Mapping{view.getScale(), canvas.origin.x, canvas.getMaxY()}, out);
+}
+
+void Monkey::eventsForTick(int64_t tick, ScriptPlayer::Mapping map, std::vector<eng::InputEvent>& out) {
     tickCommands.clear();
     if (foregroundAt) {
         // In the background nothing is touched; the app comes back on its tick.
@@ -281,7 +291,7 @@ void Monkey::eventsForTick(int64_t tick, float scale, float frameHeight, std::ve
         lines += '\n';
     }
     if (replay) std::fwrite(lines.data(), 1, lines.size(), replay);
-    ScriptPlayer(std::move(script)).eventsForTick(tick, scale, frameHeight, out);
+    ScriptPlayer(std::move(script)).eventsForTick(tick, map, out);
 }
 
 void Monkey::chooseAction(Context where, int64_t tick) {
@@ -526,11 +536,14 @@ bool Monkey::checkProgress(int64_t tick, const nlohmann::json& save) {
         purchases += raises;
         coinsSpent += priceOfRaises;
     }
-    const int playBefore = lastSave.value("playTime", 0);
-    const int playAfter = save.value("playTime", 0);
-    if (playAfter < playBefore)
-        return fail(tick, "playTime went down from " + std::to_string(playBefore) + " to " +
-                              std::to_string(playAfter));
+    // Counters that only grow: a sum that wrapped past the top of 32 bits shows here as a fall.
+    for (const char* key : {"playTime", "starNumber"}) {
+        const int before = lastSave.value(key, 0);
+        const int after = save.value(key, 0);
+        if (after < before)
+            return fail(tick, std::string(key) + " went down from " + std::to_string(before) + " to " +
+                                  std::to_string(after));
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "InputScript.h"
+#include "ScriptPlayer.h"
 #include "platform/Platform.h"
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,9 @@ public:
     void start();
     /// Appends this tick's random input (device pixels), converted exactly as a script's would be.
     void eventsForTick(int64_t tick, float scale, float frameHeight, std::vector<eng::InputEvent>& out);
+    /// The same, with design units mapped to pixels through `view`'s canvas.
+    void eventsForTick(int64_t tick, const eng::View& view, std::vector<eng::InputEvent>& out);
+    void eventsForTick(int64_t tick, ScriptPlayer::Mapping map, std::vector<eng::InputEvent>& out);
     /// Checks every invariant after the tick has run; false (with failure() set) on the first break.
     bool checkAfterTick(int64_t tick);
     /// Prints the summary, or the failure and where its replay was written; the exit status (0 or 3).

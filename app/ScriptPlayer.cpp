@@ -1,5 +1,7 @@
 #include "ScriptPlayer.h"
 
+#include "director/View.h"
+
 namespace app {
 
 namespace {
@@ -7,11 +9,11 @@ namespace {
 using Kind = ScriptCommand::Kind;
 using EventKind = eng::InputEvent::Kind;
 
-eng::DeviceTouch toDevice(int64_t finger, double x, double y, float scale, float frameHeight) {
+eng::DeviceTouch toDevice(int64_t finger, double x, double y, ScriptPlayer::Mapping map) {
     eng::DeviceTouch touch;
     touch.id = finger;
-    touch.x = static_cast<float>(x * scale);
-    touch.y = static_cast<float>(frameHeight - y * scale);
+    touch.x = static_cast<float>(map.originX + x * map.scale);
+    touch.y = static_cast<float>(map.bottom - y * map.scale);
     return touch;
 }
 
@@ -39,11 +41,19 @@ ScriptPlayer::ScriptPlayer(InputScript s) : script(std::move(s)) {}
 
 void ScriptPlayer::eventsForTick(int64_t tick, float scale, float frameHeight,
                                  std::vector<eng::InputEvent>& out) {
+    eventsForTick(tick, Mapping{scale, 0, frameHeight}, out);
+}
+
+void ScriptPlayer::eventsForTick(int64_t tick, const eng::View& view, std::vector<eng::InputEvent>& out) {
+    const eng::Rect canvas = view.getCanvasRect();
+    eventsForTick(tick, Mapping{view.getScale(), canvas.origin.x, canvas.getMaxY()}, out);
+}
+
+void ScriptPlayer::eventsForTick(int64_t tick, Mapping map, std::vector<eng::InputEvent>& out) {
     const size_t firstOfTick = out.size();
     if (!tapsToLift.empty() && tapsLiftTick == tick) {
         for (const auto& up : tapsToLift)
-            addTouch(out, firstOfTick, EventKind::TouchesEnded,
-                     toDevice(up.finger, up.x, up.y, scale, frameHeight));
+            addTouch(out, firstOfTick, EventKind::TouchesEnded, toDevice(up.finger, up.x, up.y, map));
     }
     // A tap lifts at the very next tick only; a tick that was skipped drops it with the rest.
     tapsToLift.clear();
@@ -56,25 +66,20 @@ void ScriptPlayer::eventsForTick(int64_t tick, float scale, float frameHeight,
         const ScriptCommand& c = script.commands[cursor];
         switch (c.kind) {
         case Kind::Down:
-            addTouch(out, firstOfTick, EventKind::TouchesBegan,
-                     toDevice(c.finger, c.x, c.y, scale, frameHeight));
+            addTouch(out, firstOfTick, EventKind::TouchesBegan, toDevice(c.finger, c.x, c.y, map));
             break;
         case Kind::Move:
-            addTouch(out, firstOfTick, EventKind::TouchesMoved,
-                     toDevice(c.finger, c.x, c.y, scale, frameHeight));
+            addTouch(out, firstOfTick, EventKind::TouchesMoved, toDevice(c.finger, c.x, c.y, map));
             break;
         case Kind::Up:
-            addTouch(out, firstOfTick, EventKind::TouchesEnded,
-                     toDevice(c.finger, c.x, c.y, scale, frameHeight));
+            addTouch(out, firstOfTick, EventKind::TouchesEnded, toDevice(c.finger, c.x, c.y, map));
             break;
         case Kind::Cancel:
-            addTouch(out, firstOfTick, EventKind::TouchesCancelled,
-                     toDevice(c.finger, c.x, c.y, scale, frameHeight));
+            addTouch(out, firstOfTick, EventKind::TouchesCancelled, toDevice(c.finger, c.x, c.y, map));
             break;
         case Kind::Tap: {
             int64_t finger = nextTapFinger--;
-            addTouch(out, firstOfTick, EventKind::TouchesBegan,
-                     toDevice(finger, c.x, c.y, scale, frameHeight));
+            addTouch(out, firstOfTick, EventKind::TouchesBegan, toDevice(finger, c.x, c.y, map));
             tapsToLift.push_back({finger, c.x, c.y});
             tapsLiftTick = tick + 1;
             break;

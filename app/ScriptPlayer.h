@@ -3,6 +3,10 @@
 #include "InputScript.h"
 #include "platform/Platform.h"
 
+namespace eng {
+class View;
+}
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,10 +30,20 @@ public:
     /// Appends the events of `tick` in script order; touches of consecutive commands of one kind share
     /// an event. `scale` (device pixels per design unit) and `frameHeight` map design units to pixels.
     void eventsForTick(int64_t tick, float scale, float frameHeight, std::vector<eng::InputEvent>& out);
+    /// The same, with design units mapped to pixels through `view`'s canvas.
+    void eventsForTick(int64_t tick, const eng::View& view, std::vector<eng::InputEvent>& out);
     /// Appends the files the script asks for at the end of `tick` (call after eventsForTick).
     void outputsForTick(int64_t tick, std::vector<OutputRequest>& out) const;
     /// True when some line of the script asks for a screenshot (the run must render).
     bool wantsScreenshot() const;
+
+    // Design units to device pixels: (originX + x * scale, bottom - y * scale).
+    struct Mapping {
+        float scale = 1;
+        float originX = 0;
+        float bottom = 0;
+    };
+    void eventsForTick(int64_t tick, Mapping map, std::vector<eng::InputEvent>& out);
 
 private:
     struct PendingUp {

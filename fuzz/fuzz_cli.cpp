@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result.exitCode == 2 && result.error.empty()) std::abort();
     if (!result.exitCode) {
         const auto& o = result.options;
-        if (o.deviceWidth < 1 || o.deviceHeight < 1 || o.deviceWidth > app::kMaxDeviceSide) std::abort();
+        if (o.deviceWidth < 1 || o.deviceHeight < 1 || o.deviceWidth > app::kMaxDeviceSide ||
+            o.deviceHeight > app::kMaxDeviceSide || o.deviceWidth > app::kMaxDeviceAspect * o.deviceHeight ||
+            o.deviceHeight > app::kMaxDeviceAspect * o.deviceWidth)
+            std::abort();
         if (o.frames && *o.frames < 0) std::abort();
         if (o.clock && (*o.clock < 0 || *o.clock > app::kMaxClockSeconds)) std::abort();
     }

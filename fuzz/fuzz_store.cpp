@@ -4,6 +4,7 @@
 #include "assets/storage/PrefsXml.h"
 #include "assets/storage/StoreFileSystem.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -22,7 +23,11 @@ public:
         return ReadResult::Ok;
     }
     bool exists(const std::string& path) override { return files.count(path) != 0; }
-    int openForWrite(const std::string& path) override {
+    int createNew(const std::string& path) override {
+        if (files.count(path)) {
+            errno = EEXIST;
+            return -1;
+        }
         open[++lastHandle] = path;
         files[path].clear();
         return lastHandle;

@@ -15,13 +15,11 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $SUDO dpkg --add-architecture arm64
 fi
 "${APT[@]}" update
-# libjack-dev:arm64 is named because libfluidsynth-dev:arm64 (pulled in by SDL2_mixer) cannot
-# otherwise be installed next to the host's libjack-dev. The arm64 JDK gives the JNI headers and
-# libjvm the Java bridge tests link; the host's javac still compiles their Java classes.
+# The arm64 JDK gives the JNI headers and the libjvm the Java bridge tests link; the host's javac
+# still compiles their Java classes.
 "${APT[@]}" install -y --no-install-recommends \
   crossbuild-essential-arm64 qemu-user \
-  libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-ttf-dev:arm64 libsdl2-mixer-dev:arm64 \
-  libjack-dev:arm64 \
+  libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-ttf-dev:arm64 \
   libpugixml-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 \
   libcairo2-dev:arm64 libmp3lame-dev:arm64 libstb-dev:arm64 libmpg123-dev:arm64 libfreetype-dev:arm64 \
   openjdk-17-jdk-headless:arm64

@@ -5,8 +5,8 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config git ca-certificates \
   clang clang-format libclang-rt-14-dev llvm \
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev \
@@ -14,6 +14,6 @@ $SUDO apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   openjdk-17-jdk-headless \
   libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \
-  fonts-dejavu-core fonts-dejavu-extra \
+  fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted \
   xvfb xauth xdotool x11-utils x11-apps \
   python3

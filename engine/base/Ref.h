@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,71 +83,180 @@ private:
 
 // An ordered object list holding a counted reference to each member. Walked by index with the
 // count re-read at every step, so removing during a walk is safe (the walker decides what to skip).
+//
+// Storage is a gap buffer: the members in order with one run of empty slots (the gap) somewhere among
+// them. Removing a member moves the gap to it and widens the gap by one, so the battle's walks, which
+// remove near where they last removed, pay for the distance walked since, not for the list's length.
+// Lookups by identity start at the gap, and a per-member count says when one can stop at the first
+// hit (a member held once) or must find the first of several copies.
 template <class T> class RefVector {
 public:
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    T* at(size_t i) const { return items_[i].get(); }
-    T* operator[](size_t i) const { return items_[i].get(); }
-    void pushBack(T* item) { items_.emplace_back(item); }
-    void insert(size_t index, T* item) {
-        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), RefPtr<T>(item));
+    RefVector() = default;
+    RefVector(const RefVector& o) {
+        for (size_t i = 0; i < o.size(); ++i)
+            pushBack(o.at(i));
     }
-    void erase(size_t index) { items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index)); }
+    RefVector(RefVector&& o) noexcept { swap(o); }
+    RefVector& operator=(RefVector o) noexcept {
+        swap(o);
+        return *this;
+    }
+    ~RefVector() { clear(); }
+    void swap(RefVector& o) noexcept {
+        items_.swap(o.items_);
+        counts_.swap(o.counts_);
+        std::swap(gapStart_, o.gapStart_);
+        std::swap(gapLength_, o.gapLength_);
+    }
+
+    size_t size() const { return items_.size() - gapLength_; }
+    bool empty() const { return size() == 0; }
+    T* at(size_t i) const { return items_[physical(i)]; }
+    T* operator[](size_t i) const { return at(i); }
+    void pushBack(T* item) {
+        // Slots after the gap are already shifted by its length, so appending needs no move.
+        retainMember(item);
+        if (gapLength_ > 0 && gapStart_ == size()) {
+            items_[gapStart_++] = item;
+            --gapLength_;
+        } else {
+            items_.push_back(item);
+        }
+    }
+    void insert(size_t index, T* item) {
+        retainMember(item);
+        moveGap(index);
+        if (gapLength_ > 0) {
+            items_[gapStart_++] = item;
+            --gapLength_;
+        } else {
+            items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), item);
+            ++gapStart_;
+        }
+    }
+    void erase(size_t index) {
+        moveGap(index);
+        T* item = std::exchange(items_[gapStart_ + gapLength_], nullptr);
+        ++gapLength_;
+        // The gap never outgrows the members, so walks and memory stay proportional to the list.
+        if (gapLength_ > 16 && gapLength_ > size()) closeGap();
+        // Released last: the member's destructor may look at this list, which is whole again by now.
+        releaseMember(item);
+    }
     /// Removes the first occurrence of `item`; returns false if it is not a member.
     bool eraseObject(const T* item) {
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i].get() == item) {
-                erase(i);
-                return true;
-            }
-        }
-        return false;
+        long index = indexOf(item);
+        if (index < 0) return false;
+        erase(static_cast<size_t>(index));
+        return true;
     }
-    bool contains(const T* item) const {
-        for (const auto& p : items_)
-            if (p.get() == item) return true;
-        return false;
-    }
+    bool contains(const T* item) const { return counts_.find(item) != counts_.end(); }
     long indexOf(const T* item) const {
-        for (size_t i = 0; i < items_.size(); ++i)
-            if (items_[i].get() == item) return static_cast<long>(i);
+        auto it = counts_.find(item);
+        if (it == counts_.end()) return -1;
+        if (it->second > 1) {
+            for (size_t i = 0; i < size(); ++i)
+                if (at(i) == item) return static_cast<long>(i);
+            return -1;
+        }
+        // A single copy: search outwards from the gap, where the last removal happened.
+        const size_t n = size();
+        for (size_t d = 0; d < n; ++d) {
+            if (gapStart_ + d < n && at(gapStart_ + d) == item) return static_cast<long>(gapStart_ + d);
+            if (d < gapStart_ && at(gapStart_ - 1 - d) == item) return static_cast<long>(gapStart_ - 1 - d);
+        }
         return -1;
     }
-    void clear() { items_.clear(); }
-    /// Stable sort by `less` over the members' raw pointers.
+    void clear() {
+        std::vector<T*> old;
+        old.swap(items_);
+        counts_.clear();
+        gapStart_ = gapLength_ = 0;
+        for (T* item : old)
+            if (item) item->release();
+    }
+    /// Stable sort by `less` over the members. A list that is sorted up to an appended tail (the common
+    /// case for a node's children) costs one pass, a sort of the tail and a merge.
     template <class Less> void sort(Less less) {
-        std::stable_sort(items_.begin(), items_.end(),
-                         [&](const RefPtr<T>& a, const RefPtr<T>& b) { return less(a.get(), b.get()); });
+        closeGap();
+        auto first = items_.begin();
+        auto sortedEnd = std::is_sorted_until(first, items_.end(), less);
+        if (sortedEnd == items_.end()) return;
+        std::stable_sort(sortedEnd, items_.end(), less);
+        // Ties take the sorted part first, so the merge is stable and equals one stable sort of the whole.
+        static thread_local std::vector<T*> merged;
+        merged.clear();
+        std::merge(first, sortedEnd, sortedEnd, items_.end(), std::back_inserter(merged), less);
+        std::copy(merged.begin(), merged.end(), items_.begin());
     }
     // Iteration yields the raw members (T*), so `for (T* item : list)` reads naturally.
     class const_iterator {
     public:
-        using Base = typename std::vector<RefPtr<T>>::const_iterator;
         using value_type = T*;
         using difference_type = std::ptrdiff_t;
         const_iterator() = default;
-        explicit const_iterator(Base it) : it_(it) {}
-        T* operator*() const { return it_->get(); }
+        const_iterator(const RefVector* list, size_t index) : list_(list), index_(index) {}
+        T* operator*() const { return list_->at(index_); }
         const_iterator& operator++() {
-            ++it_;
+            ++index_;
             return *this;
         }
         const_iterator operator++(int) {
             const_iterator old = *this;
-            ++it_;
+            ++index_;
             return old;
         }
-        bool operator==(const const_iterator& o) const { return it_ == o.it_; }
+        bool operator==(const const_iterator& o) const { return index_ == o.index_; }
 
     private:
-        Base it_;
+        const RefVector* list_ = nullptr;
+        size_t index_ = 0;
     };
-    const_iterator begin() const { return const_iterator(items_.begin()); }
-    const_iterator end() const { return const_iterator(items_.end()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-    std::vector<RefPtr<T>> items_;
+    size_t physical(size_t i) const { return i < gapStart_ ? i : i + gapLength_; }
+    void retainMember(T* item) {
+        if (item) item->retain();
+        ++counts_[item];
+    }
+    void releaseMember(T* item) {
+        auto it = counts_.find(item);
+        if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+        if (item) item->release();
+    }
+    // Moves the gap so that it starts before logical index `at`; the members it passes slide across it.
+    void moveGap(size_t at) {
+        if (gapLength_ == 0) {
+            gapStart_ = at;
+            return;
+        }
+        auto base = items_.begin();
+        if (at < gapStart_) {
+            std::copy_backward(base + static_cast<std::ptrdiff_t>(at),
+                               base + static_cast<std::ptrdiff_t>(gapStart_),
+                               base + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_));
+        } else if (at > gapStart_) {
+            std::copy(base + static_cast<std::ptrdiff_t>(gapStart_ + gapLength_),
+                      base + static_cast<std::ptrdiff_t>(at + gapLength_),
+                      base + static_cast<std::ptrdiff_t>(gapStart_));
+        }
+        gapStart_ = at;
+        std::fill_n(base + static_cast<std::ptrdiff_t>(gapStart_), gapLength_, nullptr);
+    }
+    void closeGap() {
+        if (gapLength_ == 0) return;
+        const size_t n = size();
+        moveGap(n);
+        items_.resize(n);
+        gapLength_ = 0;
+        gapStart_ = 0;
+    }
+    std::vector<T*> items_; // members in order, with gapLength_ empty slots from gapStart_
+    std::unordered_map<const T*, uint32_t> counts_; // member -> number of copies in the list
+    size_t gapStart_ = 0;
+    size_t gapLength_ = 0;
 };
 
 } // namespace eng

@@ -9,6 +9,7 @@
 #include "scene/Scheduler.h"
 #include "scene/Screen.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace eng {
@@ -123,6 +124,7 @@ void Director::applyPendingScene() {
         // The snapshot is the old screen's last frame, without any snapshot of an earlier wipe.
         w->snapshot = std::make_shared<DrawList>();
         w->snapshot->designSize = frame_->designSize;
+        w->snapshot->canvas = frame_->canvas;
         for (const DrawCommand& c : frame_->commands) {
             if (c.kind != DrawCommand::Kind::Triangles) continue;
             DrawCommand copy = c;
@@ -148,10 +150,21 @@ void Director::deliver(const InputEvent& e) {
         std::vector<int64_t> ids;
         std::vector<Vec2> points;
         for (const DeviceTouch& t : e.touches) {
+            // A finger that comes down in a band beside the canvas touches nothing of the game, to its
+            // end; one that came down on the canvas is followed wherever it goes.
+            if (code == EventTouch::EventCode::BEGAN && view_ && !view_->canvasContains(t.x, t.y)) {
+                outsideTouches_.insert(t.id);
+                continue;
+            }
+            if (outsideTouches_.count(t.id)) {
+                if (code != EventTouch::EventCode::MOVED && code != EventTouch::EventCode::BEGAN)
+                    outsideTouches_.erase(t.id);
+                continue;
+            }
             ids.push_back(t.id);
             points.push_back(view_ ? view_->deviceToDesign(t.x, t.y) : Vec2{t.x, t.y});
         }
-        d->dispatchTouches(code, ids, points);
+        if (!ids.empty()) d->dispatchTouches(code, ids, points);
     };
     switch (e.kind) {
     case InputEvent::Kind::TouchesBegan:
@@ -179,6 +192,9 @@ void Director::deliver(const InputEvent& e) {
         if (view_ && e.width > 0 && e.height > 0) {
             view_->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
             updateVisibleSize();
+            // A stopped main loop draws nothing, so the resized window would show a stale or empty
+            // frame: draw the standing scene once at its new place (nothing steps).
+            if (!animating_ && !wipe_) draw();
         }
         break;
     case InputEvent::Kind::Quit:
@@ -189,8 +205,17 @@ void Director::deliver(const InputEvent& e) {
     }
 }
 
+namespace {
+using StatsClock = std::chrono::steady_clock;
+int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+} // namespace
+
 void Director::tick(const std::vector<InputEvent>& events) {
     ++ticks_;
+    const auto start = StatsClock::now();
+    stats_ = FrameStats{};
     ActionManager* actions = getActionManager();
     Scheduler* scheduler = getScheduler();
     // What was started or scheduled during the last tick becomes eligible now.
@@ -208,18 +233,24 @@ void Director::tick(const std::vector<InputEvent>& events) {
         scheduler->update(static_cast<float>(interval_));
         applyPendingScene();
         draw();
+        stats_.drew = true;
         if (wipe_ && wipe_->elapsed >= wipe_->duration) {
             wipe_.reset();
             getEventDispatcher()->setEnabled(true);
         }
     }
+    // Sound goes on whether or not the main loop runs: a tick-clocked device mixes its 1,200 frames.
+    if (platform_) platform_->audio().endTick();
     AutoreleasePool::instance().clear();
+    stats_.updateMicros = microsSince(start, StatsClock::now()) - stats_.drawListMicros - stats_.renderMicros;
 }
 
 void Director::draw() {
+    const auto start = StatsClock::now();
     DrawList& list = *frame_;
     list.clear();
     list.designSize = getVisibleSize();
+    list.canvas = view_ ? view_->getCanvasRect() : Rect{};
     bool wiping = wipe_ != nullptr;
     if (wiping && !wipe_->captured) {
         DrawCommand capture;
@@ -249,7 +280,15 @@ void Director::draw() {
             list.commands.push_back(c);
         }
     }
+    const auto built = StatsClock::now();
+    stats_.drawListMicros = microsSince(start, built);
+    for (const DrawCommand& c : list.commands) {
+        if (c.kind == DrawCommand::Kind::CaptureSnapshot) continue;
+        ++stats_.drawCalls;
+        stats_.quads += c.vertexCount / 6;
+    }
     if (platform_) platform_->render(list, view_ ? view_->getScale() : 1.0f);
+    stats_.renderMicros = microsSince(built, StatsClock::now());
 }
 
 void Director::reset() {
@@ -261,6 +300,7 @@ void Director::reset() {
     pending_.reset();
     hasPending_ = false;
     wipe_.reset();
+    outsideTouches_.clear();
     frame_->clear();
     getEventDispatcher()->setSceneRoot(nullptr);
     getEventDispatcher()->removeAllEventListeners();

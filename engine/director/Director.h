@@ -7,6 +7,7 @@
 #include "scene/Scene.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace eng {
@@ -20,6 +21,16 @@ class RadialWipeTransition;
 // the actions, run the scheduled updates and draw, then drain the release pool. Engine time moves
 // a fixed interval (0.025 s) per tick. A scene replacement takes effect in the tick it is asked
 // for; what is started or scheduled during a tick first steps in the next.
+// What one tick cost, measured by the Director: wall time of its phases and the size of its frame.
+struct FrameStats {
+    int64_t updateMicros = 0;   // input, screen changes, actions, scheduled updates, the pool's drain
+    int64_t drawListMicros = 0; // the scene turning itself into draw commands
+    int64_t renderMicros = 0;   // the backend rasterising and presenting them
+    uint32_t drawCalls = 0;     // triangle commands in the list (each one draw of one texture)
+    uint32_t quads = 0;         // their triangles ÷ 2
+    bool drew = false;          // false while the main loop is stopped
+};
+
 class Director {
 public:
     static Director* getInstance();
@@ -55,12 +66,14 @@ public:
     double getAnimationInterval() const { return interval_; }
     Micros getIntervalMicros() const { return intervalMicros_; }
 
-    /// One tick with the input the host collected since the last.
+    /// One tick with the input the host collected since the last; it ends with the audio device's tick.
     void tick(const std::vector<InputEvent>& events);
     /// Ticks run so far (every call of tick()).
     uint64_t getTicks() const { return ticks_; }
     /// Ticks in which the main loop ran.
     uint64_t getTotalFrames() const { return totalFrames_; }
+    /// The cost of the last tick.
+    const FrameStats& getLastFrameStats() const { return stats_; }
     /// The list drawn in the last drawn tick.
     const DrawList& getLastDrawList() const { return *frame_; }
 
@@ -92,12 +105,14 @@ private:
     };
     std::unique_ptr<Wipe> wipe_;
     std::unique_ptr<DrawList> frame_;
+    std::set<int64_t> outsideTouches_; // fingers that came down in a band, until they lift
     bool animating_ = true;
     bool ended_ = false;
     double interval_ = 0.025;
     Micros intervalMicros_ = 25000;
     uint64_t ticks_ = 0;
     uint64_t totalFrames_ = 0;
+    FrameStats stats_;
 };
 
 } // namespace eng

@@ -1,10 +1,26 @@
 #include "director/View.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng {
 namespace {
 SurfaceAttributes surfaceAttributes;
+
+// The canvas's narrowest and widest shapes, width over height.
+constexpr double kNarrowest = 9.0 / 21.0;
+constexpr double kWidest = 3.0 / 4.0;
+} // namespace
+
+Rect canvasInFrame(Size frame) {
+    const double fw = frame.width, fh = frame.height;
+    double cw = fw, ch = fh;
+    if (fw > fh * kWidest)
+        cw = std::max(1.0, std::round(fh * kWidest));
+    else if (fw < fh * kNarrowest)
+        ch = std::max(1.0, std::round(fw / kNarrowest));
+    const double x = std::floor((fw - cw) / 2), y = std::floor((fh - ch) / 2);
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(cw), static_cast<float>(ch)};
 }
 
 View* View::createWithRect(const std::string& title, const Rect& rect, float zoom) {
@@ -29,21 +45,33 @@ void View::applyPolicy() {
     const float designWidth = requestedDesign_.width > 0 ? requestedDesign_.width : 640;
     if (frameSize_.width <= 0 || frameSize_.height <= 0) {
         scale_ = 1;
+        canvas_ = {0, 0, requestedDesign_.width, requestedDesign_.height};
         designSize_ = visibleSize_ = requestedDesign_;
         if (policyListener_) policyListener_();
         return;
     }
-    // Fixed width: one scale for both axes, the height follows the aspect ratio (rounded up so the
-    // canvas always covers the surface).
-    scale_ = frameSize_.width / designWidth;
+    canvas_ = canvasInFrame(frameSize_);
+    // Fixed width: one scale for both axes, the height follows the canvas's aspect ratio (rounded up so
+    // the design always covers the canvas).
+    scale_ = canvas_.size.width / designWidth;
     const double height =
-        std::ceil(static_cast<double>(frameSize_.height) / static_cast<double>(scale_) - 1e-4);
+        std::ceil(static_cast<double>(canvas_.size.height) / static_cast<double>(scale_) - 1e-4);
     designSize_ = visibleSize_ = {designWidth, static_cast<float>(height)};
     if (policyListener_) policyListener_();
 }
 
+// The design origin sits at the canvas's bottom left corner.
 Vec2 View::deviceToDesign(float px, float py) const {
-    return {px / scale_, (frameSize_.height - py) / scale_};
+    return {(px - canvas_.origin.x) / scale_, (canvas_.getMaxY() - py) / scale_};
+}
+
+Vec2 View::designToDevice(float x, float y) const {
+    return {canvas_.origin.x + x * scale_, canvas_.getMaxY() - y * scale_};
+}
+
+bool View::canvasContains(float px, float py) const {
+    return px >= canvas_.getMinX() && px <= canvas_.getMaxX() && py >= canvas_.getMinY() &&
+           py <= canvas_.getMaxY();
 }
 
 void View::setSurfaceAttributes(const SurfaceAttributes& attributes) {

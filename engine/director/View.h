@@ -9,6 +9,9 @@ namespace eng {
 
 enum class ResolutionPolicy { FIXED_WIDTH };
 
+/// The canvas inside a frame of `frame` device pixels: origin top left, whole pixels (see View).
+Rect canvasInFrame(Size frame);
+
 // The pixel format asked of the display surface.
 struct SurfaceAttributes {
     int redBits = 8;
@@ -19,9 +22,15 @@ struct SurfaceAttributes {
     int stencilBits = 8;
 };
 
-// The display surface: its frame (physical) size and the design resolution laid over it.
-// Fixed-width policy: scale = frame width ÷ design width, visible size = design width ×
-// ceil(frame height ÷ scale), origin (0, 0).
+// The display surface: its frame (physical) size, the portrait canvas inside it, and the design
+// resolution laid over the canvas.
+//
+// The canvas is the largest rectangle that fits the frame and has the frame's shape clamped to between
+// 9:21 and 3:4 (width over height: the phones and tablets the game is laid out for), centred; whatever of
+// the frame lies outside it is a band that shows nothing and takes no touches. Every phone shape fills
+// its frame; a landscape or very tall desktop window gets bands.
+// Fixed-width policy on the canvas: scale = canvas width ÷ design width, visible size = design width ×
+// ceil(canvas height ÷ scale), origin (0, 0).
 class View {
 public:
     /// A view for a window `rect` (points) at `zoom` (the frame size is rect × zoom until set).
@@ -33,12 +42,18 @@ public:
     /// Sets the frame size and applies the policy again.
     void setFrameSize(float width, float height);
     Size getFrameSize() const { return frameSize_; }
+    /// The canvas in device pixels (origin top left, y down), whole pixels.
+    Rect getCanvasRect() const { return canvas_; }
     Size getVisibleSize() const { return visibleSize_; }
     Vec2 getVisibleOrigin() const { return {0, 0}; }
-    /// Device pixels per design unit.
+    /// Device pixels per design unit on the canvas.
     float getScale() const { return scale_; }
     /// A device point (pixels, origin top left, y down) in design units (origin bottom left, y up).
     Vec2 deviceToDesign(float px, float py) const;
+    /// A design point as a device point; the inverse of deviceToDesign.
+    Vec2 designToDevice(float x, float y) const;
+    /// True when a device point lies on the canvas (its edges included), not in a band.
+    bool canvasContains(float px, float py) const;
     const std::string& getTitle() const { return title_; }
     /// Called after every application of the policy (the Director passes the new size on to screens).
     void setPolicyListener(std::function<void()> listener) { policyListener_ = std::move(listener); }
@@ -52,6 +67,7 @@ private:
 
     std::string title_;
     Size frameSize_;
+    Rect canvas_;
     Size requestedDesign_{640, 960};
     Size designSize_{640, 960};
     Size visibleSize_{640, 960};

@@ -36,6 +36,9 @@ struct DrawCommand {
 // The commands of one frame, in painter's order. Reused frame to frame (clear keeps capacity).
 struct DrawList {
     Size designSize; // the visible size in design units
+    // Where the design canvas lies in the frame, in device pixels (origin top left, y down): design (0, 0)
+    // is its bottom left corner and nothing is drawn outside it. An empty rectangle means the whole frame.
+    Rect canvas;
     std::vector<Vertex> vertices;
     std::vector<DrawCommand> commands;
     // The old screen's frame for a radial transition: drawn once into an offscreen target on the tick

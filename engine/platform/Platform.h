@@ -3,7 +3,9 @@
 #include "base/Geometry.h"
 #include "platform/DrawList.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct InputEvent {
     int height = 0;
 };
 
+// Receives the mix a player hears: `count` frames of 48 kHz 16-bit stereo, left and right interleaved.
+using AudioCapture = std::function<void(const int16_t* frames, size_t count)>;
+
 // The sound device behind the engine's audio interface. The engine's AudioEngine records every
 // request (for the state dump) and forwards it here.
 class AudioDevice {
@@ -48,9 +53,15 @@ public:
     virtual void stopMusic() = 0;
     /// 0..1
     virtual void setMusicVolume(float volume) = 0;
+    /// From now on every mixed frame also goes to `capture` (empty: stop); a device that mixes nothing
+    /// ignores it.
+    virtual void setCapture(AudioCapture) {}
+    /// The host calls it at the end of every tick: a device without a clock of its own mixes the
+    /// tick's frames now, one with a clock hands over what it mixed since the last call.
+    virtual void endTick() {}
 };
 
-// Plays nothing.
+// Plays nothing and mixes nothing.
 class NullAudioDevice final : public AudioDevice {
 public:
     void playEffect(const std::string&) override {}

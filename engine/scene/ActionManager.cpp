@@ -2,6 +2,7 @@
 
 #include "scene/Node.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace eng {
@@ -16,43 +17,58 @@ ActionManager* ActionManager::getInstance() {
     return &manager;
 }
 
+void ActionManager::kill(size_t index) {
+    Entry& e = entries_[index];
+    e.dead = true;
+    ++deadCount_;
+    auto it = perTarget_.find(e.target);
+    if (it == perTarget_.end()) return;
+    std::vector<size_t>& mine = it->second;
+    if (auto at = std::find(mine.begin(), mine.end(), index); at != mine.end()) mine.erase(at);
+    if (mine.empty()) perTarget_.erase(it);
+}
+
+long ActionManager::findEntry(const Action* action, const Node* target) const {
+    if (auto it = perTarget_.find(target); it != perTarget_.end())
+        for (size_t index : it->second)
+            if (entries_[index].action.get() == action) return static_cast<long>(index);
+    // An action whose target was changed behind the manager's back: look everywhere.
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!entries_[i].dead && entries_[i].action.get() == action) return static_cast<long>(i);
+    return -1;
+}
+
 void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
     RefPtr<Action> keep(action);
     // An action runs on one target at a time: starting it again moves it. Only a started action
-    // has a target, so new ones skip the scan.
-    if (action->getTarget())
-        for (Entry& e : entries_) {
-            if (!e.dead && e.action.get() == action) {
-                e.dead = true;
-                ++deadCount_;
-                if (--perTarget_[e.target] == 0) perTarget_.erase(e.target);
-            }
-        }
+    // has a target, so new ones skip the lookup.
+    if (action->getTarget()) {
+        long index = findEntry(action, action->getTarget());
+        if (index >= 0) kill(static_cast<size_t>(index));
+    }
     action->startWithTarget(target);
+    perTarget_[target].push_back(entries_.size());
     entries_.push_back(Entry{keep, target, false, true, false});
-    ++perTarget_[target];
-    if (!updating_) compact();
+    if (!updating_) compact(false);
 }
 
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
-    for (Entry& e : entries_) {
-        if (!e.dead && e.action.get() == action) {
-            e.dead = true;
-            ++deadCount_;
-            if (--perTarget_[e.target] == 0) perTarget_.erase(e.target);
-            e.action->stop();
-            break;
-        }
+    long index = findEntry(action, action->getTarget());
+    if (index >= 0) {
+        kill(static_cast<size_t>(index));
+        entries_[static_cast<size_t>(index)].action->stop();
     }
-    if (!updating_) compact();
+    if (!updating_) compact(false);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
-    for (Entry& e : entries_) {
-        if (!e.dead && e.target == target && e.action->getTag() == tag) {
-            removeAction(e.action.get());
+    auto it = perTarget_.find(target);
+    if (it == perTarget_.end()) return;
+    for (size_t index : it->second) {
+        if (entries_[index].action->getTag() == tag) {
+            removeAction(entries_[index].action.get());
             return;
         }
     }
@@ -61,20 +77,22 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     auto it = perTarget_.find(target);
     if (it == perTarget_.end()) return;
+    // Stopped in the order they were started, as a walk over the whole list would.
+    std::vector<size_t> mine = std::move(it->second);
     perTarget_.erase(it);
-    for (Entry& e : entries_) {
-        if (!e.dead && e.target == target) {
-            e.dead = true;
-            ++deadCount_;
-            e.action->stop();
-        }
+    for (size_t index : mine) {
+        if (entries_[index].dead) continue; // a stop() before removed it
+        entries_[index].dead = true;
+        ++deadCount_;
+        RefPtr<Action> action = entries_[index].action;
+        action->stop();
     }
-    if (!updating_) compact();
+    if (!updating_) compact(false);
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     auto it = perTarget_.find(target);
-    return it == perTarget_.end() ? 0 : it->second;
+    return it == perTarget_.end() ? 0 : it->second.size();
 }
 
 void ActionManager::beginTick() {
@@ -95,20 +113,23 @@ void ActionManager::update(Micros dt) {
         entries_[i].first = false;
         action->step(step);
         if (!entries_[i].dead && action->isDone()) {
-            entries_[i].dead = true;
-            ++deadCount_;
-            if (--perTarget_[target.get()] == 0) perTarget_.erase(target.get());
+            kill(i);
             action->stop();
         }
     }
     updating_ = false;
-    compact();
+    compact(true);
 }
 
-void ActionManager::compact() {
-    if (deadCount_ == 0) return;
+void ActionManager::compact(bool force) {
+    if (deadCount_ == 0 || (!force && deadCount_ * 2 < entries_.size())) return;
     std::erase_if(entries_, [](const Entry& e) { return e.dead; });
     deadCount_ = 0;
+    // Indices moved: every target's list is rebuilt in the (unchanged) order of the entries.
+    for (auto& [target, mine] : perTarget_)
+        mine.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        perTarget_[entries_[i].target].push_back(i);
 }
 
 void ActionManager::clear() {

@@ -44,10 +44,17 @@ private:
         bool first = true;
         bool dead = false;
     };
-    void compact();
+    /// Marks entry `index` dead and drops it from its target's list (end behaviour is the caller's).
+    void kill(size_t index);
+    /// The entry of `action` among `target`'s, or -1.
+    long findEntry(const Action* action, const Node* target) const;
+    /// Drops dead entries once they are at least half of all (always after a tick's stepping), so a
+    /// removal costs the removed target's own actions, not the whole list.
+    void compact(bool force);
 
     std::vector<Entry> entries_;
-    std::unordered_map<const Node*, size_t> perTarget_;
+    // Target -> indices in entries_ of its live actions, in the order they were started.
+    std::unordered_map<const Node*, std::vector<size_t>> perTarget_;
     bool updating_ = false;
     size_t deadCount_ = 0;
 };

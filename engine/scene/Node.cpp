@@ -60,8 +60,10 @@ void Node::insertChild(Node* child, int z) {
     child->localZ_ = z;
     child->arrival_ = nextArrival++;
     child->parent_ = this;
+    // The newest arrival sorts last among its z: appended at or above the last child's z, the children
+    // stay in order and need no sort.
+    if (!children_.empty() && children_.at(children_.size() - 1)->localZ_ > z) childrenDirty_ = true;
     children_.pushBack(child);
-    childrenDirty_ = true;
     if (running_) child->onEnter();
 }
 
@@ -82,7 +84,7 @@ void Node::detachChild(size_t index) {
 }
 
 void Node::removeChild(Node* child) {
-    if (!child) return;
+    if (!child || child->parent_ != this) return;
     long index = children_.indexOf(child);
     if (index < 0) return;
     detachChild(static_cast<size_t>(index));

@@ -6,7 +6,7 @@
 #include "actions/CallFunc.h"
 #include "actions/Sequence.h"
 #include "actors/FrameClip.h"
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 
 #include <nlohmann/json.hpp>
 

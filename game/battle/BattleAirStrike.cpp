@@ -8,7 +8,7 @@
 #include "actions/Sequence.h"
 #include "actors/FrameClip.h"
 #include "battle/BattleScene.h"
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 #include "state/DateSave.h"
 
 namespace {

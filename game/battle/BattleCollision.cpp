@@ -3,7 +3,7 @@
 #include "actors/ToolObject.h"
 #include "actors/ZombieObject.h"
 #include "battle/BattleScene.h"
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,7 +140,27 @@ void BattleScene::hitSquadBullet(BulletObject* bullet) {
     if (lone) endSquadBulletHits();
 }
 
+void BattleScene::beginEnemyBulletHits() {
+    captainRect = boundingRect(myHero->bodySprite);
+    memberRects.clear();
+    for (size_t i = 0; i < squadList.size(); ++i)
+        memberRects.push_back(boundingRect(squadList.at(i)->bodySprite));
+    isEnemyBulletPassOpen = true;
+}
+
+void BattleScene::endEnemyBulletHits() {
+    isEnemyBulletPassOpen = false;
+}
+
 void BattleScene::hitEnemyBullet(BulletObject* projectile) {
+    // A lone call (outside the frame loop's pass) takes the rectangles as they are now.
+    const bool lone = !isEnemyBulletPassOpen || memberRects.size() != squadList.size();
+    if (lone) beginEnemyBulletHits();
+    hitCaptainOrSquad(projectile);
+    if (lone) endEnemyBulletHits();
+}
+
+void BattleScene::hitCaptainOrSquad(BulletObject* projectile) {
     eng::Sprite* shot = projectile->bulletSprite;
     const eng::Rect shotRect = boundingRect(shot);
     auto showHit = [&] {
@@ -153,7 +173,7 @@ void BattleScene::hitEnemyBullet(BulletObject* projectile) {
 
     // Below life 1 the captain is no longer tested, so his life never goes below 0 and the run ends
     // exactly once, on the hit that brings him to 0.
-    if (myHero->life >= 1 && isRectCollision(shotRect, boundingRect(myHero->bodySprite))) {
+    if (myHero->life >= 1 && isRectCollision(shotRect, captainRect)) {
         showHit();
         // Under the shell the hit is spent but costs nothing, and the life bar stays as it is.
         if (!myHero->isShellActive) {
@@ -167,7 +187,7 @@ void BattleScene::hitEnemyBullet(BulletObject* projectile) {
     for (size_t i = 0; i < squadList.size(); ++i) {
         SurvivorObject* member = squadList.at(i);
         if (member->state != 2 || member->life <= 0) continue;
-        if (!isRectCollision(shotRect, boundingRect(member->bodySprite))) continue;
+        if (!isRectCollision(shotRect, memberRects[i])) continue;
         showHit();
         if (!member->isShellActive) {
             member->life = lifeAfterHit(member->life, projectile->damage);

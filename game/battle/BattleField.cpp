@@ -29,6 +29,7 @@ void BattleScene::scrollCoins() {
 void BattleScene::moveEnemyBullets() {
     const float W = visibleSize.width;
     const float H = visibleSize.height;
+    beginEnemyBulletHits();
     for (size_t i = 0; i < enemyBulletList.size(); ++i) {
         BulletObject* bullet = enemyBulletList.at(i);
         eng::Sprite* sprite = bullet->bulletSprite;
@@ -40,6 +41,7 @@ void BattleScene::moveEnemyBullets() {
         if (y < -200 || y > H + 200 || x > W + 200 || x < -200) bullet->isSpent = true;
         if (bullet->isSpent) removeFromBattle(enemyBulletList, bullet);
     }
+    endEnemyBulletHits();
 }
 
 void BattleScene::runZombies() {

@@ -1,11 +1,7 @@
-#include "assets/audio/AudioEngine.h"
 #include "battle/BattleScene.h"
-#include "director/Director.h"
-#include "director/RadialWipeTransition.h"
+#include "flow/AdmobHelper.h"
+#include "flow/Screens.h"
 #include "menus/EndUiScene.h"
-#include "menus/FirstPage.h"
-#include "menus/UpgradePage.h"
-#include "shell/AdmobHelper.h"
 #include "state/DateSave.h"
 
 #include <nlohmann/json.hpp>
@@ -24,24 +20,17 @@ void removeOverlay() {
 
 // The run's takings reach the saved progress only on leaving the run.
 void creditRun(int coins, int stars) {
-    DateSave::money += coins;
-    DateSave::starNumber += stars;
+    DateSave::money = DateSave::addToCounter(DateSave::money, coins);
+    DateSave::starNumber = DateSave::addToCounter(DateSave::starNumber, stars);
     DateSave::saveData();
 }
 
 // Every screen change after a finished run that may carry an advertisement counts in playTime; every
 // third one, starting with the first, shows it.
 void countAdvertisement() {
-    if (DateSave::playTime % 3 == 0) {
-        DateSave::playTime += 1;
-        AdmobHelper::showAdsGame();
-    } else {
-        DateSave::playTime += 1;
-    }
-}
-
-void leaveThroughWipe(eng::Scene* next) {
-    eng::Director::getInstance()->replaceScene(eng::RadialWipeTransition::create(1.0f, next));
+    const bool showAd = DateSave::playTime % 3 == 0;
+    DateSave::playTime = DateSave::addToCounter(DateSave::playTime, 1);
+    if (showAd) AdmobHelper::showAdsGame();
 }
 
 } // namespace
@@ -82,9 +71,8 @@ void BattleScene::btnQuitInGameCallback(eng::Ref*, eng::Button::TouchEventType t
     isLeavingRun = true;
     removeOverlay();
     creditRun(coinsCollected, starsCollected);
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
     // Quitting is not a finished run: no advertisement, playTime unchanged.
-    leaveThroughWipe(FirstPage::createFirstPageScene());
+    flow::screens().goToMenu();
 }
 
 void BattleScene::AddEndUi() {
@@ -116,9 +104,8 @@ void BattleScene::btnRetryInGameCallback(eng::Ref*, eng::Button::TouchEventType 
     countAdvertisement();
     removeOverlay();
     creditRun(coinsCollected, starsCollected);
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
     // The new battle reads the progress just saved and starts its own music.
-    leaveThroughWipe(BattleScene::createBattleScene());
+    flow::screens().goToBattle();
 }
 
 void BattleScene::btnUpgradeInGameCallback(eng::Ref*, eng::Button::TouchEventType type) {
@@ -128,8 +115,7 @@ void BattleScene::btnUpgradeInGameCallback(eng::Ref*, eng::Button::TouchEventTyp
     countAdvertisement();
     // The results panel stays on the battle until the shop replaces the screen.
     creditRun(coinsCollected, starsCollected);
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
-    leaveThroughWipe(UpgradePage::createUpgradePage());
+    flow::screens().goToShop();
 }
 
 void BattleScene::pressBackKey() {

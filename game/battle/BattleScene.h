@@ -11,6 +11,7 @@
 #include "actors/ToolObject.h"
 #include "actors/ZombieObject.h"
 #include "base/Ref.h"
+#include "flow/Screens.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
 #include "scene/ProgressTimer.h"
@@ -33,7 +34,7 @@ class Event;
 //
 // Every live field object is held twice, by one of the object lists and by the layer as a child; it
 // leaves the battle only when a frame loop pass finds its removal flag and removes it from both.
-class BattleScene : public eng::Layer {
+class BattleScene : public eng::Layer, public flow::BackKeyTarget {
 public:
     // A new screen whose only child is a new battle layer.
     static eng::Scene* createBattleScene();
@@ -89,6 +90,11 @@ public:
     // A zombie projectile, after it moves: the captain while his life is at least 1, and only if he was
     // not hit, the first running squad member with life.
     void hitEnemyBullet(BulletObject* projectile);
+    // Around the projectile pass: the captain and the squad neither move nor come or go during it, so
+    // their bounding boxes are taken once for all projectiles instead of once per projectile.
+    void beginEnemyBulletHits();
+    void endEnemyBulletHits();
+    void hitCaptainOrSquad(BulletObject* projectile);
     // A waiting survivor touching the captain joins the squad (up to 8) or runs off the top.
     void joinSurvivor(SurvivorObject* survivor);
     // A coin or star touching the captain is collected and credited.
@@ -138,7 +144,7 @@ public:
     void AddEndUi();
     // The desktop back key: the pause button while the run goes on, RESUME on the pause panel, nothing
     // once the run has ended or is being left.
-    void pressBackKey();
+    void pressBackKey() override;
     // The overlay's mode and totals, for the state dump ("endUi").
     void dumpPauseEnd(nlohmann::json& out) const;
 
@@ -154,6 +160,10 @@ public:
     static constexpr size_t kHitBlock = 16;
     std::vector<HitEdges> zombieBlockEdges;
     bool isSquadBulletPassOpen = false;
+    // The captain's and the squad members' bounding boxes (squad order) while the projectile pass is open.
+    eng::Rect captainRect;
+    std::vector<eng::Rect> memberRects;
+    bool isEnemyBulletPassOpen = false;
 
     // The run ended (results panel shown); AddEndUi runs once per battle.
     bool isRunEnded = false;

@@ -4,9 +4,9 @@
 #include "assets/audio/AudioEngine.h"
 #include "base/Clock.h"
 #include "battle/BattleScene.h"
-#include "battle/GameRandom.h"
 #include "director/Director.h"
-#include "shell/AdmobHelper.h"
+#include "flow/AdmobHelper.h"
+#include "rules/GameRandom.h"
 #include "state/DateSave.h"
 
 #include <new>

@@ -1,6 +1,6 @@
 #include "base/Clock.h"
 #include "battle/BattleScene.h"
-#include "battle/GameRandom.h"
+#include "rules/GameRandom.h"
 #include "state/DateSave.h"
 
 namespace {

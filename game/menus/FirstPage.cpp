@@ -1,12 +1,10 @@
 #include "menus/FirstPage.h"
 
 #include "assets/audio/AudioEngine.h"
-#include "battle/BattleScene.h"
 #include "director/Director.h"
-#include "director/RadialWipeTransition.h"
+#include "flow/Screens.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListenerTouchOneByOne.h"
-#include "menus/UpgradePage.h"
 #include "scene/Label.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -92,16 +90,12 @@ void FirstPage::initFirstPage() {
 
 void FirstPage::btnStartCallback(eng::Ref*, eng::Button::TouchEventType type, eng::Button*) {
     if (type != eng::Button::TouchEventType::ENDED) return;
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
-    eng::Scene* battle = BattleScene::createBattleScene();
-    eng::Director::getInstance()->replaceScene(eng::RadialWipeTransition::create(1.0f, battle));
+    flow::screens().goToBattle();
 }
 
 void FirstPage::btnUpgradeCallback(eng::Ref*, eng::Button::TouchEventType type, eng::Button*) {
     if (type != eng::Button::TouchEventType::ENDED) return;
-    eng::AudioEngine::getInstance()->stopBackgroundMusic();
-    eng::Scene* shop = UpgradePage::createUpgradePage();
-    eng::Director::getInstance()->replaceScene(eng::RadialWipeTransition::create(1.0f, shop));
+    flow::screens().goToShop();
 }
 
 void FirstPage::btnAchievementCallback(eng::Ref*, eng::Button::TouchEventType type, eng::Button*) {
@@ -121,6 +115,10 @@ void FirstPage::btnAchievemenCallback(eng::Ref*, eng::Button::TouchEventType typ
     achievementPage->removeFromParent();
     achievementPage = nullptr;
     achievementIcons.fill(nullptr);
+}
+
+void FirstPage::pressBackKey() {
+    if (achievementPage) btnAchievemenCallback(nullptr, eng::Button::TouchEventType::ENDED, nullptr);
 }
 
 void FirstPage::addAchievementPage() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Geometry.h"
+#include "flow/Screens.h"
 #include "scene/Layer.h"
 #include "ui/Button.h"
 
@@ -19,7 +20,7 @@ extern eng::Vec2 firstUiorigin;
 
 // The main menu: the coins owned and PLAY, UPGRADE, ACHIEVEMENT and EXIT, plus the achievements page
 // laid over it on demand.
-class FirstPage : public eng::Layer {
+class FirstPage : public eng::Layer, public flow::BackKeyTarget {
 public:
     static constexpr int kAchievementCount = 23;
 
@@ -42,6 +43,8 @@ public:
 
     /// Builds the achievements page over the menu.
     void addAchievementPage();
+    /// The back key closes the achievements page; the menu itself has no way back.
+    void pressBackKey() override;
 
     // Non-owning: the scene graph owns every node these point to.
     eng::Sprite* coinPanel = nullptr;

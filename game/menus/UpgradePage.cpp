@@ -2,12 +2,11 @@
 
 #include "base/Log.h"
 #include "director/Director.h"
-#include "director/RadialWipeTransition.h"
-#include "menus/FirstPage.h"
+#include "flow/AdmobHelper.h"
+#include "flow/Screens.h"
 #include "scene/Label.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "shell/AdmobHelper.h"
 #include "state/DateSave.h"
 
 #include <cstdio>
@@ -324,11 +323,14 @@ void UpgradePage::btnTop_4_Callback(eng::Ref*, eng::Button::TouchEventType type,
 void UpgradePage::btnBackToMenuCallback(eng::Ref*, eng::Button::TouchEventType type, eng::Button*) {
     if (type != eng::Button::TouchEventType::ENDED) return;
     const int before = DateSave::playTime;
-    DateSave::playTime = before + 1;
+    DateSave::playTime = DateSave::addToCounter(before, 1);
     DateSave::saveData();
     if (before % 3 == 0) AdmobHelper::showAdsShop();
-    eng::Director::getInstance()->replaceScene(
-        eng::RadialWipeTransition::create(1.0f, FirstPage::createFirstPageScene()));
+    flow::screens().goToMenu();
+}
+
+void UpgradePage::pressBackKey() {
+    btnBackToMenuCallback(nullptr, eng::Button::TouchEventType::ENDED, nullptr);
 }
 
 void UpgradePage::buyRow(int row) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Geometry.h"
+#include "flow/Screens.h"
 #include "scene/Layer.h"
 #include "ui/Button.h"
 
@@ -19,7 +20,7 @@ extern eng::Vec2 upgradeUiorigin;
 
 // The upgrade shop: four tabs of rows, each row showing one saved level, the price of the next one and a
 // button that buys it.
-class UpgradePage : public eng::Layer {
+class UpgradePage : public eng::Layer, public flow::BackKeyTarget {
 public:
     static constexpr int kMaxRows = 6;
     static constexpr int kPriceStep = 500;
@@ -45,6 +46,8 @@ public:
     virtual void btnTop_4_Callback(eng::Ref* sender, eng::Button::TouchEventType type, eng::Button* button);
     virtual void btnBackToMenuCallback(eng::Ref* sender, eng::Button::TouchEventType type,
                                        eng::Button* button);
+    /// The back key is the BACK button.
+    void pressBackKey() override;
     virtual void btnUpgrade_1_Callback(eng::Ref* sender, eng::Button::TouchEventType type,
                                        eng::Button* button);
     virtual void btnUpgrade_2_Callback(eng::Ref* sender, eng::Button::TouchEventType type,

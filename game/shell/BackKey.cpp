@@ -1,11 +1,9 @@
 #include "shell/BackKey.h"
 
-#include "battle/BattleScene.h"
 #include "director/Director.h"
+#include "flow/Screens.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListenerKeyboard.h"
-#include "menus/FirstPage.h"
-#include "menus/UpgradePage.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -38,14 +36,6 @@ void pressBackKey() {
     auto* director = eng::Director::getInstance();
     // The outgoing screen is only a picture during the wipe, and the incoming one is not yet in hand.
     if (director->isInTransition()) return;
-    eng::Node* layer = runningLayer();
-    if (auto* battle = dynamic_cast<BattleScene*>(layer)) {
-        battle->pressBackKey();
-    } else if (auto* shop = dynamic_cast<UpgradePage*>(layer)) {
-        shop->btnBackToMenuCallback(nullptr, eng::Button::TouchEventType::ENDED, nullptr);
-    } else if (auto* menu = dynamic_cast<FirstPage*>(layer)) {
-        // Only the achievements page answers; the menu itself has no way back.
-        if (menu->achievementPage)
-            menu->btnAchievemenCallback(nullptr, eng::Button::TouchEventType::ENDED, nullptr);
-    }
+    // Each screen layer answers the key itself; a layer that does not is a screen with no way back.
+    if (auto* target = dynamic_cast<flow::BackKeyTarget*>(runningLayer())) target->pressBackKey();
 }

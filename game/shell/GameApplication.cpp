@@ -6,6 +6,7 @@
 #include "director/View.h"
 #include "menus/FirstPage.h"
 #include "shell/BackKey.h"
+#include "shell/Navigation.h"
 #include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
@@ -25,6 +26,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     director->setAnimationInterval(0.025);
     // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
+    installNavigation();
     installBackKeyListener();
     director->runWithScene(FirstPage::createFirstPageScene());
     return true;

@@ -3,6 +3,7 @@
 #include "assets/storage/KeyValueStore.h"
 
 #include <array>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 bool DateSave::isPlayEffect = true;
@@ -149,4 +150,10 @@ void DateSave::resetToProcessStart() {
     isPlayBMG = true;
     for (const IntField& f : kReadOrder)
         *f.field = f.atStart;
+}
+
+int DateSave::addToCounter(int counter, int amount) {
+    int sum = 0;
+    if (!__builtin_add_overflow(counter, amount, &sum)) return sum;
+    return amount > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }

@@ -17,6 +17,9 @@ public:
     static void dumpState(nlohmann::json& out);
     /// Puts every field back to its value at process start (tests start each case from there).
     static void resetToProcessStart();
+    /// `counter` + `amount` for a stored counter: the file holds 32-bit signed integers, so a sum past
+    /// either end stops there instead of wrapping. A negative counter read from the file stays as it is.
+    static int addToCounter(int counter, int amount);
 
     static bool isPlayEffect;
     static bool isPlayBMG;

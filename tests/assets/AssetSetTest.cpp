@@ -360,11 +360,18 @@ TEST(AssetLayout, PicturesTheGameSizesFromOneAnotherMatch) {
     for (const char* tab : {"upgradeui/btn_left.png", "upgradeui/mid_btn.png", "upgradeui/mid_btn_2.png",
                             "upgradeui/right_btn.png"})
         EXPECT_EQ(pictureSize(tab).first, 160) << tab;
-    // Tabs plus six banner rows leave room for BACK (centred 100 up) on a 960-high screen.
+    // Tabs plus six banner rows leave room for BACK (centred 100 up) on the shortest screen (3:4, 853 high).
     const auto banner = pictureSize("upgradeui/banner_1.png");
     const auto back = pictureSize("upgradeui/btn_1.png");
     EXPECT_LE(pictureSize("upgradeui/btn_left.png").second + 6 * banner.second,
-              960 - (100 + back.second / 2));
+              853 - (100 + back.second / 2));
+    // Each row's icon, and the level label on it, fit inside the row's banner.
+    EXPECT_LE(pictureSize("upgradeui/icon_tool_1.png").second, banner.second);
+    // The backdrops centred on the screen cover the tallest one (9:21, 1494 high).
+    for (const char* backdrop : {"upgradeui/mainbg.png", "endbg.png"}) {
+        EXPECT_GE(pictureSize(backdrop).first, 640) << backdrop;
+        EXPECT_GE(pictureSize(backdrop).second, 1494) << backdrop;
+    }
     // Five achievement columns from x 60 fit the screen; rows are 110 apart.
     const auto badge = pictureSize("upgradeui/achievement_1.png");
     EXPECT_LE(60 + 5 * badge.first, 640);
@@ -381,7 +388,9 @@ TEST(AssetLayout, BackgroundTilesWithoutASeam) {
     const Image bg = load(resDir / "bg_1.jpg");
     ASSERT_TRUE(bg.ok());
     ASSERT_EQ(bg.w, 640);
-    ASSERT_GE(bg.h, 1440);
+    // Two stacked tiles cover the tallest screen (9:21, 1494 high) even when the lower one has dropped 10
+    // below the bottom edge before it jumps.
+    ASSERT_GE(bg.h, 1494 + 10);
     // The last row runs on into the first as smoothly as neighbouring rows inside the picture do.
     auto rowDiff = [&](int a, int b) {
         double sum = 0;

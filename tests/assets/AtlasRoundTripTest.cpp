@@ -1,7 +1,7 @@
 // The generator's atlas writer and the engine's loader must agree on trimming, offsets (y up) and the
 // direction of rotation: frames packed by the generator and drawn back through the engine's sprite
 // quad give the original pixels.
-#include "../engine/core/CoreTestSupport.h"
+#include "support/EngineFixture.h"
 
 #include "AssetSet.h"
 #include "assets/FileUtils.h"

@@ -46,6 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFlags{{"--device=-640x960"}, "--device: expected WIDTHxHEIGHT"},
                     BadFlags{{"--device", "0x960"}, "--device: each side must be from 1"},
                     BadFlags{{"--device", "640x99999"}, "--device: each side must be from 1"},
+                    BadFlags{{"--device", "16385x16385"}, "--device: each side must be from 1 to 16384"},
+                    // Slivers: one step past 1:3 and 3:1 either way, and the extremes.
+                    BadFlags{{"--device", "1x16384"}, "the shape (width over height) from 1:3 to 3:1"},
+                    BadFlags{{"--device", "16384x1"}, "the shape (width over height) from 1:3 to 3:1"},
+                    BadFlags{{"--device", "300x901"}, "the shape (width over height) from 1:3 to 3:1"},
+                    BadFlags{{"--device", "901x300"}, "the shape (width over height) from 1:3 to 3:1"},
+                    BadFlags{{"--device", "1x4"}, "--device: each side must be from 1 to 16384"},
                     BadFlags{{"--clock=-1"}, "--clock: the time must not be negative"},
                     BadFlags{{"--clock", "soon"}, "--clock: expected whole seconds"},
                     BadFlags{{"--clock", "99999999999999999"}, "--clock: expected whole seconds"},
@@ -57,6 +64,22 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFlags{{"--device", "--frames", "3"}, "--device: expected WIDTHxHEIGHT"},
                     BadFlags{{"--frames", "--save-dir", "/tmp/x"}, "--frames: expected a whole"},
                     BadFlags{{"--frames", "--mute"}, "--frames: expected a whole"}));
+
+TEST(CommandLine, DevicesAtTheEdgesOfTheAcceptedRangeRun) {
+    const std::vector<std::pair<const char*, std::pair<int, int>>> cases = {{"1x1", {1, 1}},
+                                                                            {"1x3", {1, 3}},
+                                                                            {"3x1", {3, 1}},
+                                                                            {"300x900", {300, 900}},
+                                                                            {"900x300", {900, 300}},
+                                                                            {"16384x16384", {16384, 16384}},
+                                                                            {"5462x16384", {5462, 16384}}};
+    for (const auto& [device, size] : cases) {
+        auto result = parse({"--device", device});
+        EXPECT_FALSE(result.exitCode) << device << ": " << result.error;
+        EXPECT_EQ(result.options.deviceWidth, size.first) << device;
+        EXPECT_EQ(result.options.deviceHeight, size.second) << device;
+    }
+}
 
 TEST(CommandLine, DefaultsWithoutFlags) {
     auto result = parse({});

@@ -3,6 +3,7 @@
 #include "Dumps.h"
 #include "Harness.h"
 
+#include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
 #include "director/Application.h"
 #include "director/Director.h"
@@ -235,13 +236,18 @@ TEST_F(HarnessRun, StartUpChecksNameThePath) {
     // A save folder below a regular file can never be created.
     std::ofstream(dir / "file") << "x";
     auto blocked = path("file/save");
-    auto error = app::resolveSaveDir(blocked, resolved);
+    eng::SaveFolderLock lock;
+    auto error = app::resolveSaveDir(blocked, resolved, lock);
     EXPECT_EQ(error.rfind("cannot create the save folder " + blocked, 0), 0u) << error;
 
     auto nested = path("a/b/c");
-    EXPECT_EQ(app::resolveSaveDir(nested, resolved), "");
+    EXPECT_EQ(app::resolveSaveDir(nested, resolved, lock), "");
     EXPECT_TRUE(fs::is_directory(nested));
-    EXPECT_TRUE(fs::is_empty(nested)); // the write probe is cleaned up
+    // The write probe is cleaned up; the lock file stays, empty.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(nested))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"squadrun.lock"});
 }
 
 } // namespace

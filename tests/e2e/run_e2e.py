@@ -228,11 +228,33 @@ class Harness(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("no/such/dir/shot.png", r.stderr)
 
+    def test_the_frame_log_has_one_row_per_tick_naming_the_screen(self):
+        script = self.script("5 tap 320 768\n")
+        r = self.run_program("--headless", "--frames", "30", "--clock", "1700000000", "--input", script,
+                             "--frame-log", self.path("frames.csv"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.path("frames.csv")) as f:
+            rows = [line.rstrip("\n").split(",") for line in f]
+        self.assertEqual(rows[0], ["tick", "screen", "update_us", "draw_list_us", "render_us", "draw_calls",
+                                   "quads"])
+        self.assertEqual([int(row[0]) for row in rows[1:]], list(range(1, 31)))
+        screens = [row[1] for row in rows[1:]]
+        # PLAY on tick 5 builds the battle in that tick; the wipe draws both screens for a second.
+        self.assertEqual(screens[:5], ["FirstPage"] * 5)
+        self.assertEqual(screens[5:], ["BattleScene"] * 25)
+        for row in rows[1:]:
+            self.assertTrue(all(int(v) >= 0 for v in row[2:]), row)
+            self.assertGreater(int(row[5]), 0, row)
+            self.assertGreaterEqual(int(row[6]), int(row[5]) // 2, row)
+        r = self.run_program("--headless", "--frames", "2", "--frame-log", self.path("no/such/dir/f.csv"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("no/such/dir/f.csv", r.stderr)
+
     def test_help_and_version(self):
         r = self.run_program("--help", res=False, save=False)
         self.assertEqual(r.returncode, 0)
         for flag in ("--headless", "--frames", "--device", "--save-dir", "--res", "--clock", "--input",
-                     "--dump-scene", "--dump-state", "--screenshot", "--mute"):
+                     "--dump-scene", "--dump-state", "--screenshot", "--mute", "--frame-log"):
             self.assertIn(flag, r.stdout)
         r = self.run_program("--version", res=False, save=False)
         self.assertEqual(r.returncode, 0)

@@ -1,8 +1,8 @@
 // The shop's advertisement calls reaching a real Java host class through the bridge.
-#include "../game/MenuTestSupport.h"
+#include "support/GameFixture.h"
 
+#include "flow/AdmobHelper.h"
 #include "menus/UpgradePage.h"
-#include "shell/AdmobHelper.h"
 
 #include "TestJvm.h"
 

@@ -95,6 +95,26 @@ TEST_F(MonkeyRun, ASeedRepeatsItsRunAndTheReplayPlaysItBack) {
     EXPECT_NE(other.replayScript().substr(0, 2000), replay.substr(0, 2000)) << "another seed, another run";
 }
 
+// Coins, stars and the run count 7 below the top of 32 bits: the first runs reach it, and from there
+// every addition stops at the top, so no invariant sees a counter wrap to a negative number.
+TEST_F(MonkeyRun, FromCountersAtTheTopTheInvariantsHold) {
+    constexpr int kStart = 2147483640;
+    startFrom("at_the_limit.xml");
+    // Played until the run count and the stars have both reached the top (a few thousand ticks).
+    app::Monkey monkey(1, options);
+    monkey.start();
+    constexpr int kTop = 2147483647;
+    int ticks = 0;
+    while (ticks < 30000 && (DateSave::playTime != kTop || DateSave::starNumber != kTop)) {
+        ASSERT_TRUE(play(monkey, 500)) << monkey.failure() << " at tick " << monkey.failedTick();
+        ticks += 500;
+    }
+    EXPECT_EQ(DateSave::playTime, kTop) << "the run never reached the top: " << monkey.summary(ticks);
+    EXPECT_EQ(DateSave::starNumber, kTop) << monkey.summary(ticks);
+    ASSERT_TRUE(play(monkey, 1000)) << monkey.failure() << " at tick " << monkey.failedTick();
+    EXPECT_GE(DateSave::money, kStart - 31500);
+}
+
 // Each row breaks the game the way a faulty writer would, between two ticks; the next check must
 // name the broken rule, and the failure must leave a replay that parses.
 TEST_F(MonkeyRun, EachInvariantCatchesItsFault) {
@@ -128,6 +148,12 @@ TEST_F(MonkeyRun, EachInvariantCatchesItsFault) {
              DateSave::saveData();
          },
          "playTime went down"},
+        {"stars counted down",
+         [](const fs::path&) {
+             DateSave::starNumber -= 1;
+             DateSave::saveData();
+         },
+         "starNumber went down"},
         {"a change never saved",
          [](const fs::path&) {
              DateSave::saveData();

@@ -4,6 +4,7 @@
 
 #include "Dumps.h"
 #include "assets/storage/PrefsXml.h"
+#include "assets/storage/StoreFileSystem.h"
 #include "battle/BattleScene.h"
 #include "menus/UpgradePage.h"
 #include "scene/Label.h"
@@ -12,6 +13,8 @@
 
 #include <chrono>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace reliability {
 namespace {
@@ -302,34 +305,106 @@ TEST_F(SaveMatrix, ASaveTruncatedAtEveryByte) {
     EXPECT_EQ(readable, 1);
 }
 
-// A 100 MB save: a valid one (a huge entry the game does not know beside its own) and plain junk.
-// Neither may crash or hang the launch; the valid one still gives the player's progress.
-TEST_F(SaveMatrix, AHundredMegabyteFile) {
+// Huge saves around the 64 MB bound: a valid one (a huge entry the game does not know beside its own)
+// of exactly the bound still gives the player's progress; one byte more, or 100 MB of junk, is moved
+// aside byte for byte without being read. None may crash or hang the launch.
+TEST_F(SaveMatrix, HugeFilesAroundTheSizeBound) {
     const std::string real = readFile(fixture("real.xml"));
-    const std::size_t target = 100u << 20;
-    std::string valid = real.substr(0, real.rfind("</map>"));
-    valid += "    <string name=\"blob\">";
-    valid.append(target - valid.size() - 40, 'x');
-    valid += "</string>\n</map>\n";
-    std::string junk(target, '<');
-
-    for (const auto& [label, bytes] :
-         std::vector<std::pair<const char*, const std::string*>>{{"valid", &valid}, {"junk", &junk}}) {
-        SCOPED_TRACE(label);
+    const std::size_t bound = eng::StoreFileSystem::kMaxFileBytes;
+    auto validOfSize = [&](std::size_t size) {
+        std::string valid = real.substr(0, real.rfind("</map>"));
+        valid += "    <string name=\"blob\">";
+        valid.append(size - valid.size() - 17, 'x');
+        valid += "</string>\n</map>\n";
+        return valid;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool readable;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"valid, at the bound", validOfSize(bound), true});
+    cases.push_back({"valid, one byte above", validOfSize(bound + 1), false});
+    cases.push_back({"100 MB of junk", std::string(100u << 20, '<'), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.bytes.size() > bound, !c.readable);
         resetProcess();
         fs::remove_all(saveDir);
         fs::create_directories(saveDir);
         LogCapture log;
-        launchOver(*bytes);
-        if (std::string(label) == "valid") {
+        launchOver(c.bytes);
+        if (c.readable) {
             EXPECT_EQ(fields(), realSave());
+            EXPECT_TRUE(asideFiles(saveDir).empty());
         } else {
             EXPECT_EQ(fields(), firstRun());
-            ASSERT_EQ(asideFiles(saveDir).size(), 1u);
-            EXPECT_EQ(fs::file_size(asideFiles(saveDir)[0]), target);
+            const auto aside = asideFiles(saveDir);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(fs::file_size(aside[0]), c.bytes.size());
+            EXPECT_EQ(log.count("larger than 64 MB"), 1);
         }
         DateSave::saveData();
         EXPECT_FALSE(eng::KeyValueStore::getInstance()->lastWriteFailed());
+    }
+}
+
+// Names that are no regular file: a FIFO would block the launch for ever and a link to /dev/zero
+// would fill memory. Each is looked at before a byte is read, logged once, moved aside as it is (the
+// link stays a link, what it points at untouched), and the first-run defaults apply.
+TEST_F(SaveMatrix, ASaveThatIsNoRegularFileIsMovedAsideUnread) {
+    struct Case {
+        const char* label;
+        std::function<void(const fs::path& save, const fs::path& outside)> plant;
+        fs::file_type asideType;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const fs::path& save, const fs::path&) { ASSERT_EQ(mkfifo(save.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"a link to a FIFO",
+         [](const fs::path& save, const fs::path& outside) {
+             ASSERT_EQ(mkfifo((outside / "fifo").c_str(), 0600), 0);
+             fs::create_symlink(outside / "fifo", save);
+         },
+         fs::file_type::symlink},
+        {"a link to /dev/zero",
+         [](const fs::path& save, const fs::path&) { fs::create_symlink("/dev/zero", save); },
+         fs::file_type::symlink},
+        {"a link to a folder",
+         [](const fs::path& save, const fs::path& outside) {
+             fs::create_directories(outside / "folder");
+             writeFile(outside / "folder" / "keep.txt", "evidence");
+             fs::create_directory_symlink(outside / "folder", save);
+         },
+         fs::file_type::symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetProcess();
+        const fs::path outside = root / "outside";
+        fs::remove_all(saveDir);
+        fs::remove_all(outside);
+        fs::create_directories(saveDir);
+        fs::create_directories(outside);
+        c.plant(storeFile(), outside);
+        LogCapture log;
+        launch();
+        tick();
+        EXPECT_EQ(fields(), firstRun());
+        EXPECT_EQ(log.count("not a regular file"), 1);
+        EXPECT_EQ(log.count(storeFile().string() + " could not be read"), 1);
+        const auto aside = asideFiles(saveDir);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::symlink_status(aside[0]).type(), c.asideType);
+
+        DateSave::money = 5;
+        DateSave::saveData();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(storeFile())));
+        EXPECT_EQ(parseOnce(readFile(storeFile())).size(), 31u);
+        if (fs::exists(outside / "folder")) {
+            EXPECT_EQ(readFile(outside / "folder" / "keep.txt"), "evidence");
+        }
     }
 }
 

@@ -177,11 +177,13 @@ void makeEffects(AssetSet& set) {
         set.atlas(base + ".plist", base + ".png", k == 1 ? 2 : 3, {{base + "_", 6}},
                   drawFrames(6, 20, 20,
                              [&](cairo_t* cr, int i) {
-                                 // A wobbling blob of slime.
+                                 // A wobbling blob of slime. The battle turns it by its angle of flight
+                                 // (in the opposite sense), so nothing in it may show a direction: the
+                                 // gleam sits in the middle and the droplet circles it.
                                  const double a = 2 * M_PI * i / 6;
                                  ellipse(cr, 10, 10, 6.5 + 1.2 * std::sin(a), 6.5 - 1.2 * std::sin(a));
                                  fillStroke(cr, globs[k], 1.2);
-                                 circle(cr, 8 + std::cos(a), 8, 2);
+                                 circle(cr, 10, 10, 2.2);
                                  setColor(cr, pal::white, 0.6);
                                  cairo_fill(cr);
                                  circle(cr, 10 + 7 * std::cos(a + 2), 10 + 7 * std::sin(a + 2), 1.4);

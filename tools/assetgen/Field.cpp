@@ -8,7 +8,9 @@ namespace assetgen {
 namespace {
 
 constexpr int bgW = 640;
-constexpr int bgH = 1440;
+// Two tiles stacked must cover the tallest screen (1494 high at 9:21) even in the frame before the lower
+// tile jumps, when the upper one has dropped 10 below the bottom edge: the height is at least 1494 + 10.
+constexpr int bgH = 1520;
 
 // Every detail is drawn at y and at y +/- the tile height, so what leaves the bottom edge comes back in
 // at the top and two tiles stacked show no seam.
@@ -230,18 +232,19 @@ void makeField(AssetSet& set) {
         set.picture("bullet_" + std::to_string(k) + ".png", b);
     }
     {
-        // Muzzle flash pointing up the screen.
-        Canvas fire(32, 48);
+        // Muzzle flash pointing right, the way every shot picture points: the battle turns it by -90 degrees
+        // so that it points up the screen. Its base (the muzzle) is at the left.
+        Canvas fire(48, 32);
         cairo_t* cr = fire.cr();
-        star(cr, 16, 30, 15, 6, 7);
+        star(cr, 18, 16, 15, 6, 7, M_PI / 2);
         setColor(cr, {1, 0.6, 0.15}, 0.85);
         cairo_fill(cr);
-        cairo_move_to(cr, 16, 1);
-        cairo_curve_to(cr, 24, 18, 24, 34, 16, 40);
-        cairo_curve_to(cr, 8, 34, 8, 18, 16, 1);
+        cairo_move_to(cr, 47, 16);
+        cairo_curve_to(cr, 30, 24, 14, 24, 8, 16);
+        cairo_curve_to(cr, 14, 8, 30, 8, 47, 16);
         setColor(cr, {1, 0.85, 0.3});
         cairo_fill(cr);
-        ellipse(cr, 16, 28, 5, 9);
+        ellipse(cr, 20, 16, 9, 5);
         setColor(cr, {1, 1, 0.85});
         cairo_fill(cr);
         set.picture("fire_1.png", fire);

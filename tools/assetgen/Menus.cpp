@@ -13,42 +13,62 @@ constexpr Rgb menuOrange{0.95, 0.55, 0.12};
 constexpr Rgb frameDark{0.08, 0.10, 0.06};
 
 // The menu backdrop: a dark field with a stencilled title band and silhouettes of zombies far off.
+// The picture is centred on the screen, whose height runs from 853 (3:4) to 1494 (9:21) design units, so
+// it is tall enough to cover the tallest and keeps its title where no control of any of those shapes
+// lands: below the EXIT button (centred at half the height, 32 below it at most) and above the coin panel
+// (its top at 0.1 x the height + 40, highest on the shortest screen). In the picture's rows that is
+// 782..1051 whatever the height.
+constexpr int menuBgH = 1500;
+constexpr double titleTop = 800, titleBottom = 1030;
+
 void drawMenuBackground(cairo_t* cr, int w, int h) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.10, 0.13, 0.09);
-    cairo_pattern_add_color_stop_rgb(g, 0.55, 0.24, 0.28, 0.16);
+    cairo_pattern_add_color_stop_rgb(g, 0.45, 0.24, 0.28, 0.16);
     cairo_pattern_add_color_stop_rgb(g, 1, 0.12, 0.12, 0.09);
     cairo_set_source(cr, g);
     cairo_paint(cr);
     cairo_pattern_destroy(g);
     Rng rng(99);
-    for (int i = 0; i < 40; ++i) {
-        const double x = rng.range(0, w), y = rng.range(h * 0.25, h * 0.62), s = rng.range(0.6, 1.4);
+    for (int i = 0; i < 50; ++i) {
+        const double x = rng.range(0, w), y = rng.range(h * 0.22, h * 0.5), s = rng.range(0.6, 1.4);
         ellipse(cr, x, y, 9 * s, 12 * s);
         circle(cr, x, y - 15 * s, 6 * s);
         setColor(cr, pal::black, 0.22);
         cairo_fill(cr);
     }
     // Camouflage blotches.
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 70; ++i) {
         const double x = rng.range(0, w), y = rng.range(0, h), r = rng.range(30, 90);
         ellipse(cr, x, y, r, r * 0.6);
         setColor(cr, i % 2 ? pal::oliveDark : Rgb{0.2, 0.22, 0.12}, 0.18);
         cairo_fill(cr);
     }
-    // The picture is centred on the screen, so on a 960-high screen rows 160..1120 show and on a
-    // 1138-high one rows 71..1209. The title band sits between the top of the shortest view and the top
-    // of the PLAY button on the tallest (row 258).
-    cairo_rectangle(cr, 0, 166, w, 92);
+    const double mid = (titleTop + titleBottom) / 2;
+    cairo_rectangle(cr, 0, titleTop + 40, w, titleBottom - titleTop - 80);
     setColor(cr, pal::black, 0.35);
     cairo_fill(cr);
-    drawText(cr, "SQUAD RUN", w / 2.0, 202, 58, pal::gold, FontFace::Condensed, w - 80, 3, {0.25, 0.12, 0.0});
-    drawText(cr, "RESCUE - FIGHT - SURVIVE", w / 2.0, 243, 17, pal::white, FontFace::Bold, w - 120);
+    drawText(cr, "SQUAD RUN", w / 2.0, mid - 12, 84, pal::gold, FontFace::Condensed, w - 80, 4,
+             {0.25, 0.12, 0.0});
+    drawText(cr, "RESCUE - FIGHT - SURVIVE", w / 2.0, mid + 52, 22, pal::white, FontFace::Bold, w - 120);
 }
 
-// Shop row icons: guns (tab 1), tools (tab 2), survivors (tab 3), captain abilities (tab 4).
+// Shop row icons: guns (tab 1), tools (tab 2), survivors (tab 3), captain abilities (tab 4). The row's level
+// label ("LEVEL  3", up to 91 wide and 30 high) is centred 30 above the icon's bottom edge, so the lower part
+// of the icon is a plate for it and the picture itself stays in the upper part.
+constexpr int rowIconW = 112, rowIconH = 104;
+
 void drawRowIcon(cairo_t* cr, int tab, int k) {
-    drawPanel(cr, 2, 2, 92, 92, 14, tab == 1 ? Rgb{0.35, 0.38, 0.42} : pal::panelLight, frameDark);
+    drawPanel(cr, 2, 2, rowIconW - 4, rowIconH - 4, 14, tab == 1 ? Rgb{0.35, 0.38, 0.42} : pal::panelLight,
+              frameDark);
+    roundRect(cr, 6, rowIconH - 50, rowIconW - 12, 38, 8);
+    setColor(cr, frameDark, 0.75);
+    cairo_fill(cr);
+    // The picture as drawn for a 96 x 96 tile (centred on (48, 42)), shrunk into the 50 rows above the plate.
+    cairo_save(cr);
+    cairo_translate(cr, rowIconW / 2.0, 29);
+    cairo_scale(cr, 0.8, 0.8);
+    cairo_translate(cr, -48, -42);
     if (tab == 1) {
         drawGun(cr, k, 8, 20, 80, 42);
     } else if (tab == 2) {
@@ -93,6 +113,7 @@ void drawRowIcon(cairo_t* cr, int tab, int k) {
             break;
         }
     }
+    cairo_restore(cr);
 }
 
 struct Goal {
@@ -200,13 +221,15 @@ void banner(cairo_t* cr, int w, int h, const std::string& text, Rgb fill) {
 
 void makeMenus(AssetSet& set) {
     {
-        Canvas bg(640, 1280);
-        drawMenuBackground(bg.cr(), 640, 1280);
+        Canvas bg(640, menuBgH);
+        drawMenuBackground(bg.cr(), 640, menuBgH);
         set.picture("upgradeui/mainbg.png", bg);
     }
     {
-        Canvas p(240, 80);
-        drawPanel(p.cr(), 2, 2, 236, 76, 30, pal::panel, frameDark);
+        // The coin count starts at the panel's middle and grows to the right: half the panel holds six
+        // digits of the counter's font.
+        Canvas p(320, 80);
+        drawPanel(p.cr(), 2, 2, 316, 76, 30, pal::panel, frameDark);
         set.picture("first_page_icon_bg.png", p);
     }
     {
@@ -226,19 +249,18 @@ void makeMenus(AssetSet& set) {
         set.picture("icon_coin_big.png", c);
     }
     {
-        // 68 high: BACK (centred 100 up) then starts at 134, where the six shop rows end on a 960-high
-        // screen.
-        Canvas b(340, 68);
-        drawButtonFace(b.cr(), 2, 2, 336, 64, menuGreen);
+        // 64 high: BACK (centred 100 up) then ends at 132, below the six shop rows on the shortest screen.
+        Canvas b(340, 64);
+        drawButtonFace(b.cr(), 2, 2, 336, 60, menuGreen);
         set.picture("upgradeui/btn_1.png", b);
     }
     {
-        // Stretched to the whole screen: a soft frame with a translucent dark middle.
+        // Stretched to the whole screen over the menu's backdrop: opaque, so nothing of the menu beneath
+        // (its title, its buttons) shows through the shop or the achievements page.
         Canvas p(320, 480);
         cairo_t* cr = p.cr();
-        roundRect(cr, 0, 0, 320, 480, 18);
-        setColor(cr, {0.12, 0.15, 0.10}, 0.93);
-        cairo_fill(cr);
+        setColor(cr, {0.12, 0.15, 0.10});
+        cairo_paint(cr);
         roundRect(cr, 6, 6, 308, 468, 14);
         setColor(cr, pal::oliveLight, 0.8);
         cairo_set_line_width(cr, 3);
@@ -248,7 +270,7 @@ void makeMenus(AssetSet& set) {
     const char* tabNames[4] = {"GUNS", "SUPPORT", "SURVIVORS", "CAPTAIN"};
     const char* tabFiles[4] = {"upgradeui/btn_left.png", "upgradeui/mid_btn.png", "upgradeui/mid_btn_2.png",
                                "upgradeui/right_btn.png"};
-    // Tabs are kept low (40) so that six banner rows fit between them and BACK on a 960-high screen.
+    // Tabs are kept low (40) so that six banner rows fit between them and BACK on the shortest screen.
     for (int i = 0; i < 4; ++i) {
         Canvas t(160, 40);
         drawButtonFace(t.cr(), 2, 2, 156, 37, i % 2 == 0 ? Rgb{0.45, 0.50, 0.26} : Rgb{0.40, 0.45, 0.22});
@@ -256,11 +278,12 @@ void makeMenus(AssetSet& set) {
         set.picture(tabFiles[i], t);
     }
     {
-        // The description (size 20, wrapped at 180) takes three lines in our condensed face; its centre is
-        // 0.4 x the banner height above the price's, and 131 is the least height at which its lowest line
-        // clears the price's glyphs.
-        Canvas b(600, 131);
-        drawPanel(b.cr(), 2, 4, 596, 123, 16, {0.22, 0.26, 0.17}, frameDark);
+        // Six rows of 112 under the 40-high tabs end 141 above the bottom of the shortest screen (853), clear
+        // of BACK and the coin counter. The description (size 20, wrapped at 180) takes at most two lines
+        // in the narrow face; its centre is 0.4 x the banner height above the price's, which leaves its
+        // lowest line clear of the price's glyphs.
+        Canvas b(600, 112);
+        drawPanel(b.cr(), 2, 3, 596, 106, 16, {0.22, 0.26, 0.17}, frameDark);
         set.picture("upgradeui/banner_1.png", b);
     }
     {
@@ -274,7 +297,7 @@ void makeMenus(AssetSet& set) {
     const int iconCounts[4] = {6, 5, 5, 5};
     for (int tab = 1; tab <= 4; ++tab)
         for (int k = 1; k <= iconCounts[tab - 1]; ++k) {
-            Canvas icon(96, 96);
+            Canvas icon(rowIconW, rowIconH);
             drawRowIcon(icon.cr(), tab, k);
             set.picture(iconNames[tab - 1] + std::to_string(k) + ".png", icon);
         }
@@ -294,9 +317,10 @@ void makeMenus(AssetSet& set) {
         set.picture("end_result_top_banner.png", b);
     }
     {
-        // Dims the battle behind the result and pause panels; tall enough for long phones.
-        Canvas d(640, 1280);
-        cairo_pattern_t* g = cairo_pattern_create_radial(320, 640, 100, 320, 640, 800);
+        // Dims the battle behind the result and pause panels; centred on the screen and tall enough for
+        // the tallest (1494).
+        Canvas d(640, 1500);
+        cairo_pattern_t* g = cairo_pattern_create_radial(320, 750, 100, 320, 750, 850);
         cairo_pattern_add_color_stop_rgba(g, 0, 0, 0, 0, 0.45);
         cairo_pattern_add_color_stop_rgba(g, 1, 0, 0, 0, 0.75);
         cairo_set_source(d.cr(), g);

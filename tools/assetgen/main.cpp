@@ -7,12 +7,14 @@
 #include <string>
 
 // Usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]
+//                [--narrow-font FILE] [--narrow-licence FILE]
 // Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt.
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(
             stderr,
-            "usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]\n");
+            "usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]\n"
+            "                [--narrow-font FILE] [--narrow-licence FILE]\n");
         return argc < 2 ? 2 : 0;
     }
     const std::string out = argv[1];
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
     std::string preview;
     std::string fonts = "/usr/share/fonts/truetype/dejavu";
     std::string licence = "/usr/share/doc/fonts-dejavu-core/copyright";
+    // The shop's labels (price, level, a description wrapped at 180 units) need a narrow face: two lines of
+    // the longest description must fit the row's banner.
+    std::string narrow = "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf";
+    std::string narrowLicence = "/usr/share/doc/fonts-roboto-unhinted/copyright";
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -34,6 +40,10 @@ int main(int argc, char** argv) {
             fonts = argv[++i];
         else if (arg == "--licence")
             licence = argv[++i];
+        else if (arg == "--narrow-font")
+            narrow = argv[++i];
+        else if (arg == "--narrow-licence")
+            narrowLicence = argv[++i];
         else {
             std::fprintf(stderr, "assetgen: unknown option %s\n", arg.c_str());
             return 2;
@@ -45,8 +55,9 @@ int main(int argc, char** argv) {
 
     assetgen::AssetSet set(out);
     set.copy("font/font.ttf", bold, "font");
-    set.copy("font/Impact.ttf", condensed, "font");
+    set.copy("font/Impact.ttf", narrow, "font");
     set.copy("font/LICENSE-DejaVu.txt", licence, "text");
+    set.copy("font/LICENSE-Roboto.txt", narrowLicence, "text");
     assetgen::makeField(set);
     assetgen::makeHud(set);
     assetgen::makeMenus(set);

@@ -5,14 +5,31 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <strings.h>
+#include <unistd.h>
 
 namespace eng {
 namespace {
 
 const char* const FileName = "squadrun.xml";
+// Every temporary file of a write starts so; the rest of its name is unique to the write.
+const char* const TempPrefix = "squadrun.xml.tmp";
+
+// A name no other write uses. Anything already under it, a planted link included, makes createNew fail
+// instead of being followed, so a collision costs one more try and never a write elsewhere.
+std::string uniqueTempSuffix() {
+    static unsigned long long counter = 0;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "-%ld-%llx-%llu", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(now), ++counter);
+    return buf;
+}
 
 // Java's Integer.parseInt: an optional sign and decimal digits only, within 32 bits.
 bool parseInt32(const std::string& text, int& out) {
@@ -67,9 +84,25 @@ void KeyValueStore::setFileSystem(StoreFileSystem* fileSystem) {
 }
 
 std::string KeyValueStore::filePath() const {
-    if (directory.empty()) return FileName;
-    if (directory.back() == '/') return directory + FileName;
-    return directory + "/" + FileName;
+    return joinedPath(FileName);
+}
+
+std::string KeyValueStore::joinedPath(const std::string& name) const {
+    if (directory.empty()) return name;
+    if (directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+}
+
+void KeyValueStore::removeLeftoverTemporaries() {
+    std::error_code ec;
+    std::vector<std::string> leftovers;
+    for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, ec), end;
+         !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(TempPrefix, 0) == 0)
+            leftovers.push_back(it->path().string());
+    // Unlinking a name never touches what a link there points at.
+    for (const std::string& leftover : leftovers)
+        files->remove(leftover);
 }
 
 const std::vector<PrefsElement>& KeyValueStore::entries() {
@@ -96,6 +129,13 @@ void KeyValueStore::load() {
         return; // a first run: every read gives its default
     case StoreFileSystem::ReadResult::Error:
         moveAside(std::strerror(errno));
+        return;
+    case StoreFileSystem::ReadResult::NotRegular:
+        moveAside("it is not a regular file: a folder, a FIFO, a device or a link to one");
+        return;
+    case StoreFileSystem::ReadResult::TooLarge:
+        moveAside("it is larger than " + std::to_string(StoreFileSystem::kMaxFileBytes >> 20) +
+                  " MB, far more than any save");
         return;
     case StoreFileSystem::ReadResult::Ok:
         break;
@@ -206,14 +246,20 @@ void KeyValueStore::flush() {
     }
 }
 
-// Temp file in the same folder, every byte, fsync, rename over the old file, fsync the folder: a
-// crash at any point leaves either the old file or the new one, never a mix.
+// A new temp file in the same folder, every byte, fsync, rename over the old file, fsync the folder: a
+// crash at any point leaves either the old file or the new one, never a mix. The temp file is created
+// under a fresh name and never opened if it exists, so a link planted there is never written through.
 bool KeyValueStore::writeFile(const std::string& bytes) {
     const std::string path = filePath();
-    const std::string temp = path + ".tmp";
     // A save folder given on the command line may not exist yet.
     if (!directory.empty() && !files->exists(directory)) files->createDirectories(directory);
-    int handle = files->openForWrite(temp);
+    std::string temp;
+    int handle = -1;
+    for (int attempt = 0; attempt < 8 && handle < 0; ++attempt) {
+        temp = joinedPath(TempPrefix) + uniqueTempSuffix();
+        handle = files->createNew(temp);
+        if (handle < 0 && errno != EEXIST) break;
+    }
     if (handle < 0) {
         reportWriteFailure("cannot create " + temp, errno);
         return false;

@@ -43,6 +43,9 @@ public:
 
     /// The full path of the store's file.
     std::string filePath() const;
+    /// Deletes the temporary files of writes that a killed process left in the folder. Only for a folder
+    /// this process holds alone (the program's save-folder lock): another writer's file would go too.
+    void removeLeftoverTemporaries();
     /// The entries as they will be written, in file order (for dumps and tests).
     const std::vector<PrefsElement>& entries();
     /// True when the last attempt to write the file failed (memory is ahead of the disk).
@@ -51,6 +54,7 @@ public:
     const std::string& movedAsidePath() const { return movedAside; }
 
 private:
+    std::string joinedPath(const std::string& name) const;
     void ensureLoaded();
     void load();
     void moveAside(const std::string& reason);

@@ -14,10 +14,30 @@ PosixStoreFileSystem* PosixStoreFileSystem::getInstance() {
     return &instance;
 }
 
+// Whatever has the name is opened without waiting (a FIFO with no writer would block the open, a
+// terminal could become ours) and looked at through the descriptor before a byte is read: only a
+// regular file of a bounded size is read, so a FIFO cannot hang the game and a link to /dev/zero
+// cannot fill its memory.
 StoreFileSystem::ReadResult PosixStoreFileSystem::readAll(const std::string& path, std::string& bytes) {
     bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Error;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return ReadResult::Error;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return ReadResult::NotRegular;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) {
+        ::close(fd);
+        return ReadResult::TooLarge;
+    }
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[16384];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -28,6 +48,11 @@ StoreFileSystem::ReadResult PosixStoreFileSystem::readAll(const std::string& pat
         }
         if (n == 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxFileBytes) { // it grew while being read
+            ::close(fd);
+            bytes.clear();
+            return ReadResult::TooLarge;
+        }
     }
     ::close(fd);
     return ReadResult::Ok;
@@ -38,8 +63,8 @@ bool PosixStoreFileSystem::exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-int PosixStoreFileSystem::openForWrite(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+int PosixStoreFileSystem::createNew(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 bool PosixStoreFileSystem::writeAll(int handle, const char* data, std::size_t size) {

@@ -9,7 +9,17 @@ namespace eng {
 /// (a full disk, a failing rename) and count writes. The shipped store uses PosixStoreFileSystem.
 class StoreFileSystem {
 public:
-    enum class ReadResult { Ok, Missing, Error };
+    enum class ReadResult {
+        Ok,
+        Missing,
+        Error,      // errno says why
+        NotRegular, // a FIFO, a device, a folder, a socket, or a link to one: never read
+        TooLarge,   // a regular file above kMaxFileBytes: never read whole
+    };
+
+    /// The largest store file read: far above any real save (a few kilobytes), far below what would
+    /// strain memory. A larger file is treated as unreadable.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
     virtual ~StoreFileSystem() = default;
 
@@ -17,8 +27,9 @@ public:
     virtual ReadResult readAll(const std::string& path, std::string& bytes) = 0;
     /// True when something (file, folder, link) exists at `path`.
     virtual bool exists(const std::string& path) = 0;
-    /// Creates or truncates `path` for writing; returns a handle >= 0, or -1 on failure.
-    virtual int openForWrite(const std::string& path) = 0;
+    /// Creates `path` as a new file for writing; returns a handle >= 0, or -1 on failure. Fails (EEXIST)
+    /// when anything already has the name, a link included: nothing is followed or truncated.
+    virtual int createNew(const std::string& path) = 0;
     /// Writes every byte (retrying short writes); false on failure.
     virtual bool writeAll(int handle, const char* data, std::size_t size) = 0;
     /// Flushes the file's data to the device (fsync).
@@ -43,7 +54,7 @@ public:
 
     ReadResult readAll(const std::string& path, std::string& bytes) override;
     bool exists(const std::string& path) override;
-    int openForWrite(const std::string& path) override;
+    int createNew(const std::string& path) override;
     bool writeAll(int handle, const char* data, std::size_t size) override;
     bool syncFile(int handle) override;
     bool closeFile(int handle) override;

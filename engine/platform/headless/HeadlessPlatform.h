@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/audio/MixerAudioDevice.h"
 
 namespace eng {
 
-// A backend with no display and no sound: a fixed frame size, no events of its own, frames
-// counted and dropped, screenshots refused (the SDL backend's offscreen path takes those).
+// A backend with no display and no sound device: a fixed frame size, no events of its own, frames
+// counted and dropped, screenshots refused (the SDL backend's offscreen path takes those). Sound is
+// mixed on the tick clock, 1,200 frames a tick, for whoever captures it.
 class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(Size frameSize = {640, 960}) : frameSize_(frameSize) {}
@@ -26,7 +28,7 @@ public:
 
 private:
     Size frameSize_;
-    NullAudioDevice audio_;
+    MixerAudioDevice audio_{MixerAudioDevice::Clock::Ticks};
     uint64_t rendered_ = 0;
     const DrawList* last_ = nullptr;
     float lastScale_ = 1;

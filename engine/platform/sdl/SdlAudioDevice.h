@@ -1,44 +1,26 @@
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/audio/MixerAudioDevice.h"
 
-#include <string>
-#include <unordered_map>
-
-struct Mix_Chunk;
-typedef struct _Mix_Music Mix_Music;
+#include <cstdint>
 
 namespace eng {
 
-// Sound through SDL2_mixer: one-shot effects cached per file at full gain, one background track.
-// Without an audio device it logs once and stays silent; the game carries on either way.
-class SdlAudioDevice final : public AudioDevice {
+// Our mixer on SDL's audio device: SDL's audio callback pulls 48 kHz 16-bit stereo frames from it.
+// Without an audio device it logs once and mixes on the tick clock instead (heard by nobody, but
+// captured all the same); the game carries on either way.
+class SdlAudioDevice final : public MixerAudioDevice {
 public:
-    /// Opens the default audio device (MP3 decoding on); silent when there is none.
+    /// Opens the default audio device and starts it.
     SdlAudioDevice();
     ~SdlAudioDevice() override;
-    SdlAudioDevice(const SdlAudioDevice&) = delete;
-    SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
-
-    void playEffect(const std::string& path) override;
-    void playMusic(const std::string& path, bool loop) override;
-    void stopMusic() override;
-    void setMusicVolume(float volume) override;
 
     /// True when a device is open and sound can be heard.
-    bool open() const { return opened; }
-    /// True when the mixer decodes MP3.
-    bool mp3() const { return mp3Ready; }
-    /// The effect for `path`, loading it on first use; nullptr when it cannot be read or there is no device.
-    Mix_Chunk* effect(const std::string& path);
+    bool open() const { return device != 0; }
 
 private:
     bool audioInit = false;
-    bool opened = false;
-    bool mp3Ready = false;
-    std::unordered_map<std::string, Mix_Chunk*> chunks; // nullptr entries remember files that failed
-    Mix_Music* music = nullptr;
-    float musicVolume = 1;
+    uint32_t device = 0; // SDL_AudioDeviceID
 };
 
 } // namespace eng

@@ -171,7 +171,7 @@ bool SdlPlatform::open() {
             log("SDL: cannot open the offscreen renderer: %s", SDL_GetError());
             return false;
         }
-        audioDevice = std::make_unique<NullAudioDevice>();
+        audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
         return true;
     }
 
@@ -181,7 +181,7 @@ bool SdlPlatform::open() {
         return false;
     }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, SDL_WINDOW_RESIZABLE);
+                              options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         log("SDL: cannot open the window: %s", SDL_GetError());
         return false;
@@ -211,8 +211,9 @@ bool SdlPlatform::open() {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) software = true;
 
+    outputSize(reportedWidth, reportedHeight);
     if (options.mute)
-        audioDevice = std::make_unique<NullAudioDevice>();
+        audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
     else
         audioDevice = std::make_unique<SdlAudioDevice>();
     return true;
@@ -259,10 +260,48 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
         input.translate(event, {static_cast<float>(windowW), static_cast<float>(windowH)}, ratio, out);
     }
     for (size_t i = first; i < out.size(); ++i) {
-        if (out[i].kind != InputEvent::Kind::ToggleFullscreen) continue;
-        bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            log("SDL: cannot toggle fullscreen: %s", SDL_GetError());
+        if (out[i].kind == InputEvent::Kind::ToggleFullscreen) toggleFullscreen();
+    }
+    // The frame is the renderer's real pixels (larger than the window on a high-DPI screen). Every
+    // resize reports them, and so does any change no window event announced (some window managers, and
+    // none at all, resize a window without telling it).
+    for (size_t i = first; i < out.size(); ++i) {
+        if (out[i].kind != InputEvent::Kind::Resized) continue;
+        outputSize(out[i].width, out[i].height);
+    }
+    int w = 0, h = 0;
+    outputSize(w, h);
+    if (w != reportedWidth || h != reportedHeight) {
+        bool told = false;
+        for (size_t i = first; i < out.size(); ++i)
+            told = told || out[i].kind == InputEvent::Kind::Resized;
+        if (!told) {
+            InputEvent e;
+            e.kind = InputEvent::Kind::Resized;
+            e.width = w;
+            e.height = h;
+            out.push_back(std::move(e));
+        }
+        reportedWidth = w;
+        reportedHeight = h;
+    }
+}
+
+void SdlPlatform::toggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) {
+        // Kept to come back to: without a window manager nothing else remembers the window.
+        SDL_GetWindowPosition(window, &windowedRect.x, &windowedRect.y);
+        SDL_GetWindowSize(window, &windowedRect.w, &windowedRect.h);
+        windowedMaximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    }
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        log("SDL: cannot toggle fullscreen: %s", SDL_GetError());
+        return;
+    }
+    if (full && windowedRect.w > 0 && !windowedMaximized) {
+        SDL_SetWindowSize(window, windowedRect.w, windowedRect.h);
+        SDL_SetWindowPosition(window, windowedRect.x, windowedRect.y);
     }
 }
 
@@ -323,8 +362,20 @@ void SdlPlatform::sweepUploads() {
     uploadsAtSweep = uploads.size();
 }
 
-void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameHeight, bool allowSnapshot) {
-    const auto fh = static_cast<float>(frameHeight);
+void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight,
+                               bool allowSnapshot) {
+    // Design (0, 0) is the canvas's bottom left corner; the bands around the canvas stay as cleared.
+    const bool whole = list.canvas.size.width <= 0 || list.canvas.size.height <= 0;
+    const float ox = whole ? 0.0f : list.canvas.origin.x;
+    const float bottom = whole ? static_cast<float>(frameHeight) : list.canvas.getMaxY();
+    const bool clip = !whole && (list.canvas.origin.x > 0 || list.canvas.origin.y > 0 ||
+                                 list.canvas.size.width < static_cast<float>(frameWidth) ||
+                                 list.canvas.size.height < static_cast<float>(frameHeight));
+    if (clip) {
+        const SDL_Rect r{static_cast<int>(list.canvas.origin.x), static_cast<int>(list.canvas.origin.y),
+                         static_cast<int>(list.canvas.size.width), static_cast<int>(list.canvas.size.height)};
+        SDL_RenderSetClipRect(renderer, &r);
+    }
     for (const DrawCommand& c : list.commands) {
         if (c.kind == DrawCommand::Kind::CaptureSnapshot) continue; // captured before drawing starts
         if (c.vertexCount < 3) continue;
@@ -334,12 +385,16 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameHeigh
         }
         SDL_Texture* tex = nullptr;
         float uScale = 0, vScale = 0; // texel → normalised
-        bool flipV = false;           // snapshot uvs are y-up design units
+        float uOffset = 0, vOffset = 0;
+        bool flipV = false; // snapshot uvs are y-up design units
         if (c.kind == DrawCommand::Kind::SnapshotTriangles) {
             if (!allowSnapshot || !snapshotTarget) continue;
             tex = snapshotTarget;
+            // The snapshot is a whole frame with the canvas where this frame has it.
             uScale = scale / static_cast<float>(snapshotWidth);
             vScale = scale / static_cast<float>(snapshotHeight);
+            uOffset = ox / static_cast<float>(snapshotWidth);
+            vOffset = bottom / static_cast<float>(snapshotHeight);
             flipV = true;
         } else if (c.texture) {
             tex = textureFor(c.texture);
@@ -351,9 +406,9 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameHeigh
         const Vertex* src = list.vertices.data() + c.firstVertex;
         for (size_t i = 0; i < scratch.size(); ++i) {
             const Vertex& v = src[i];
-            scratch[i] =
-                SDL_Vertex{SDL_FPoint{v.pos.x * scale, fh - v.pos.y * scale}, toSdl(v.color),
-                           SDL_FPoint{v.uv.x * uScale, flipV ? 1.0f - v.uv.y * vScale : v.uv.y * vScale}};
+            scratch[i] = SDL_Vertex{
+                SDL_FPoint{ox + v.pos.x * scale, bottom - v.pos.y * scale}, toSdl(v.color),
+                SDL_FPoint{uOffset + v.uv.x * uScale, flipV ? vOffset - v.uv.y * vScale : v.uv.y * vScale}};
         }
         if (software) {
             drawSoftware(tex, scratch);
@@ -361,6 +416,7 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameHeigh
         }
         SDL_RenderGeometry(renderer, tex, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
     }
+    if (clip) SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 void SdlPlatform::captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight) {
@@ -381,7 +437,7 @@ void SdlPlatform::captureSnapshot(const DrawList& snapshot, float scale, int fra
     SDL_RenderClear(renderer);
     // The old screen's own snapshot (a transition interrupted by another) is not nested: it is being
     // replaced.
-    drawCommands(snapshot, scale, frameHeight, false);
+    drawCommands(snapshot, scale, frameWidth, frameHeight, false);
     SDL_SetRenderTarget(renderer, nullptr);
 }
 
@@ -391,7 +447,7 @@ void SdlPlatform::draw(const DrawList& list, float scale) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    drawCommands(list, scale, h, true);
+    drawCommands(list, scale, w, h, true);
     sweepUploads();
 }
 

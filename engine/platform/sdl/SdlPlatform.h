@@ -23,10 +23,12 @@ struct SdlOptions {
     bool mute = false;
 };
 
-// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and SDL2_mixer.
+// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
+// SDL audio.
 //
-// Drawing: design units become device pixels as (x * scale, frameHeight - y * scale), so the design origin
-// sits at the bottom left of the frame. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND;
+// Drawing: design units become device pixels as (canvas x + x * scale, canvas bottom - y * scale), so the
+// design origin sits at the bottom left of the list's canvas; nothing is drawn outside the canvas, and the
+// bands beside it stay black. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND;
 // vertex colours tint and fade it. Each Texture is uploaded once, keyed by its id, and the upload is dropped
 // once the Texture itself is gone.
 //
@@ -70,9 +72,10 @@ private:
     SDL_Texture* textureFor(const TexturePtr& texture);
     void sweepUploads();
     void drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& vertices);
-    void drawCommands(const DrawList& list, float scale, int frameHeight, bool allowSnapshot);
+    void drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight, bool allowSnapshot);
     void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
     void outputSize(int& w, int& h) const;
+    void toggleFullscreen();
 
     SdlOptions options;
     bool videoInit = false;
@@ -82,6 +85,10 @@ private:
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<AudioDevice> audioDevice;
     SdlInput input;
+    int reportedWidth = 0; // the frame size last reported
+    int reportedHeight = 0;
+    SDL_Rect windowedRect{0, 0, 0, 0}; // the window before it went fullscreen
+    bool windowedMaximized = false;
 
     std::unordered_map<uint64_t, Upload> uploads;
     unsigned framesSinceSweep = 0;

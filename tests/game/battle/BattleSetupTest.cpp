@@ -1,4 +1,4 @@
-#include "BattleFixture.h"
+#include "support/BattleFixture.h"
 
 #include "assets/jni/JavaBridge.h"
 #include "menus/EndUiScene.h"

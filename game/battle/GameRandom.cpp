@@ -1,6 +1,0 @@
-#include "battle/GameRandom.h"
-
-GameRandom& gameRandom() {
-    static GameRandom generator;
-    return generator;
-}

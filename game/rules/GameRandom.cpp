@@ -1,0 +1,6 @@
+#include "rules/GameRandom.h"
+
+GameRandom& gameRandom() {
+    static GameRandom generator;
+    return generator;
+}
