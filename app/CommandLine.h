@@ -7,6 +7,8 @@
 namespace app {
 
 enum class Renderer { Software, Accelerated };
+// When pictures are decoded: on a worker thread while the menu idles, all at launch, or when first used.
+enum class Preload { Worker, Launch, Off };
 
 // Everything the command line can ask for. Empty paths mean "not given".
 struct Options {
@@ -26,6 +28,9 @@ struct Options {
     bool mute = false;
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
+    // Default: a worker in a window (at launch where there are no threads); off in headless runs, which
+    // mostly last a few hundred ticks and must start fast.
+    std::optional<Preload> preload;
     // Seeded random input with the invariants checked after every tick (needs --headless and --frames).
     std::optional<uint64_t> monkeySeed;
 };

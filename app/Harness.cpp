@@ -6,6 +6,7 @@
 #include "ScriptPlayer.h"
 
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "assets/audio/AudioEngine.h"
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/SaveFolderLock.h"
@@ -302,10 +303,13 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         sdl.width = options.deviceWidth;
         sdl.height = options.deviceHeight;
         sdl.mute = options.mute || options.headless;
-        auto renderer =
-            options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Accelerated);
-        sdl.renderer = renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                                                      : eng::SdlOptions::Renderer::Accelerated;
+        // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
+        if (options.renderer)
+            sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
+                                                                   : eng::SdlOptions::Renderer::Accelerated;
+        else
+            sdl.renderer =
+                options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
         platform = eng::SdlPlatform::create(sdl);
         if (!platform) {
             std::cerr << "squadrun: cannot open "
@@ -345,6 +349,14 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     // The game reads the clock of tick 1 while it launches.
     if (options.clock) eng::setWallClockOverride(*options.clock);
     application->applicationDidFinishLaunching();
+    // The menu's own pictures were decoded while it was built; every other picture now, before the tick
+    // that needs it.
+    const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
+    if (preload != Preload::Off)
+        eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
+                                                  preload == Preload::Worker
+                                                      ? eng::ImagePreloader::Mode::Worker
+                                                      : eng::ImagePreloader::Mode::Launch);
 
     std::unique_ptr<Monkey> monkey;
     if (options.monkeySeed) {
@@ -356,6 +368,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
             .loop();
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
+    eng::ImagePreloader::getInstance()->stop();
     director->reset();
     audio->setDevice(nullptr);
     if (wav.isOpen()) {

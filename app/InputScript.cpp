@@ -1,5 +1,7 @@
 #include "InputScript.h"
 
+#include "platform/Platform.h"
+
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -80,6 +82,19 @@ std::string shown(std::string_view word) {
     return "'" + out + "'";
 }
 
+struct KeyName {
+    std::string_view name;
+    eng::InputKey key;
+};
+
+constexpr KeyName kKeys[] = {
+    {"left", eng::InputKey::Left}, {"right", eng::InputKey::Right},    {"up", eng::InputKey::Up},
+    {"down", eng::InputKey::Down}, {"enter", eng::InputKey::Enter},    {"space", eng::InputKey::Space},
+    {"tab", eng::InputKey::Tab},   {"pad-a", eng::InputKey::GamepadA}, {"pad-y", eng::InputKey::GamepadY},
+};
+
+constexpr const char* kKeyList = "back, pad-start, left, right, up, down, enter, space, tab, pad-a or pad-y";
+
 struct CommandSpec {
     std::string_view name;
     Kind kind;
@@ -93,6 +108,9 @@ constexpr CommandSpec kCommands[] = {
     {"cancel", Kind::Cancel, "ID X Y"},
     {"tap", Kind::Tap, "X Y"},
     {"key", Kind::KeyBack, "NAME"},
+    {"keydown", Kind::KeyDown, "NAME"},
+    {"keyup", Kind::KeyUp, "NAME"},
+    {"stick", Kind::Stick, "X Y"},
     {"background", Kind::Background, ""},
     {"foreground", Kind::Foreground, ""},
     {"dump-scene", Kind::DumpScene, "FILE"},
@@ -108,8 +126,12 @@ size_t argumentCount(Kind kind) {
     case Kind::Cancel:
         return 3;
     case Kind::Tap:
+    case Kind::Stick:
         return 2;
     case Kind::KeyBack:
+    case Kind::Key:
+    case Kind::KeyDown:
+    case Kind::KeyUp:
     case Kind::DumpScene:
     case Kind::DumpState:
     case Kind::Screenshot:
@@ -145,8 +167,8 @@ public:
             if (candidate.name == words[1]) spec = &candidate;
         if (!spec)
             return "unknown command " + shown(words[1]) +
-                   " (expected down, move, up, cancel, tap, key, background, foreground, dump-scene, "
-                   "dump-state or screenshot)";
+                   " (expected down, move, up, cancel, tap, key, keydown, keyup, stick, background, "
+                   "foreground, dump-scene, dump-state or screenshot)";
 
         ScriptCommand command;
         command.tick = *tick;
@@ -181,12 +203,36 @@ public:
                 ++next;
             }
         }
-        if (spec->kind == Kind::KeyBack && args[0] != "back")
-            return "unknown key " + shown(args[0]) + " (expected back)";
+        if (spec->kind == Kind::KeyBack || spec->kind == Kind::KeyDown || spec->kind == Kind::KeyUp) {
+            const bool back = args[0] == "back" || args[0] == "pad-start";
+            const KeyName* named = nullptr;
+            for (const auto& k : kKeys)
+                if (k.name == args[0]) named = &k;
+            if (!named && !(back && spec->kind == Kind::KeyBack))
+                return "unknown key " + shown(args[0]) + " (expected " +
+                       (spec->kind == Kind::KeyBack ? kKeyList
+                                                    : "left, right, up, down, enter, space, tab, "
+                                                      "pad-a or pad-y") +
+                       ")";
+            if (named) {
+                command.key = static_cast<uint8_t>(named->key);
+                if (command.kind == Kind::KeyBack) command.kind = Kind::Key;
+            }
+        }
+        if (spec->kind == Kind::Stick) {
+            for (double* axis : {&command.x, &command.y}) {
+                auto value = parseDecimal(args[next]);
+                if (!value || std::fabs(*value) > 1)
+                    return "expected a stick position from -1 to 1, got " + shown(args[next]);
+                *axis = *value;
+                ++next;
+            }
+        }
         if (spec->kind == Kind::DumpScene || spec->kind == Kind::DumpState || spec->kind == Kind::Screenshot)
             command.file = std::string(args[0]);
 
         if (auto error = trackFinger(command); !error.empty()) return error;
+        if (auto error = trackKey(command); !error.empty()) return error;
         lastTick = *tick;
         out.commands.push_back(std::move(command));
         return {};
@@ -197,6 +243,14 @@ public:
     }
 
 private:
+    std::string trackKey(const ScriptCommand& command) {
+        if (command.kind == Kind::KeyDown && !keysDown.insert(command.key).second)
+            return "keydown of a key that is already down";
+        if (command.kind == Kind::KeyUp && keysDown.erase(command.key) == 0)
+            return "keyup of a key that is not down";
+        return {};
+    }
+
     std::string trackFinger(const ScriptCommand& command) {
         bool isDown = fingersDown.count(command.finger) != 0;
         std::string id = std::to_string(command.finger);
@@ -224,6 +278,7 @@ private:
     std::string_view fileName;
     int64_t lastTick = 1;
     std::set<int64_t> fingersDown;
+    std::set<uint8_t> keysDown;
 };
 
 } // namespace

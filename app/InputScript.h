@@ -11,12 +11,16 @@ namespace app {
 // One line of an input script: `TICK COMMAND ARGS`.
 struct ScriptCommand {
     enum class Kind : uint8_t {
-        Down,   // finger, x, y
-        Move,   // finger, x, y
-        Up,     // finger, x, y
-        Cancel, // finger, x, y
-        Tap,    // x, y: a new finger down now and up at the same point at the next tick
-        KeyBack,
+        Down,    // finger, x, y
+        Move,    // finger, x, y
+        Up,      // finger, x, y
+        Cancel,  // finger, x, y
+        Tap,     // x, y: a new finger down now and up at the same point at the next tick
+        KeyBack, // also a gamepad's Start
+        Key,     // key: pressed now and released at the next tick
+        KeyDown, // key
+        KeyUp,   // key
+        Stick,   // x, y: the gamepad's left stick, -1..1, y up
         Background,
         Foreground,
         DumpScene,  // file, written at the end of the tick
@@ -29,7 +33,8 @@ struct ScriptCommand {
     double x = 0; // design units on the visible canvas, origin bottom left, y up
     double y = 0;
     std::string file;
-    int line = 0; // 1-based, counting comments and blank lines
+    uint8_t key = 0; // an eng::InputKey for Key, KeyDown and KeyUp
+    int line = 0;    // 1-based, counting comments and blank lines
 };
 
 // A parsed script: commands in script order, ticks non-decreasing, finger states consistent.

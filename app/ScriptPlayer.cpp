@@ -29,6 +29,13 @@ void addTouch(std::vector<eng::InputEvent>& out, size_t firstOfTick, EventKind k
     out.push_back(std::move(event));
 }
 
+void addKey(std::vector<eng::InputEvent>& out, EventKind kind, uint8_t key) {
+    eng::InputEvent event;
+    event.kind = kind;
+    event.key = static_cast<eng::InputKey>(key);
+    out.push_back(std::move(event));
+}
+
 void addPlain(std::vector<eng::InputEvent>& out, EventKind kind) {
     eng::InputEvent event;
     event.kind = kind;
@@ -57,6 +64,10 @@ void ScriptPlayer::eventsForTick(int64_t tick, Mapping map, std::vector<eng::Inp
     }
     // A tap lifts at the very next tick only; a tick that was skipped drops it with the rest.
     tapsToLift.clear();
+    if (keysLiftTick == tick)
+        for (uint8_t key : keysToLift)
+            addKey(out, EventKind::KeyReleased, key);
+    keysToLift.clear();
 
     while (cursor < script.commands.size() && script.commands[cursor].tick < tick)
         ++cursor;
@@ -87,6 +98,25 @@ void ScriptPlayer::eventsForTick(int64_t tick, Mapping map, std::vector<eng::Inp
         case Kind::KeyBack:
             addPlain(out, EventKind::KeyBack);
             break;
+        case Kind::Key:
+            addKey(out, EventKind::KeyPressed, c.key);
+            keysToLift.push_back(c.key);
+            keysLiftTick = tick + 1;
+            break;
+        case Kind::KeyDown:
+            addKey(out, EventKind::KeyPressed, c.key);
+            break;
+        case Kind::KeyUp:
+            addKey(out, EventKind::KeyReleased, c.key);
+            break;
+        case Kind::Stick: {
+            eng::InputEvent event;
+            event.kind = EventKind::Stick;
+            event.stickX = static_cast<float>(c.x);
+            event.stickY = static_cast<float>(c.y);
+            out.push_back(std::move(event));
+            break;
+        }
         case Kind::Background:
             addPlain(out, EventKind::Background);
             break;

@@ -58,7 +58,9 @@ private:
     int64_t tickPlayed = 0;
     std::vector<PendingUp> tapsToLift; // taps of the previous tick, lifted at the start of the next
     int64_t tapsLiftTick = 0;
-    int64_t nextTapFinger = -1; // taps use negative IDs, which a script's fingers never have
+    int64_t nextTapFinger = -1;      // taps use negative IDs, which a script's fingers never have
+    std::vector<uint8_t> keysToLift; // `key` presses of the previous tick, released at the start of the next
+    int64_t keysLiftTick = 0;
 };
 
 } // namespace app

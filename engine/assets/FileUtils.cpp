@@ -118,6 +118,15 @@ std::string FileUtils::resolveSearchPath(const std::string& path) const {
     return joinPath(defaultRoot, path);
 }
 
+std::vector<std::string> FileUtils::searchFolders() const {
+    // The default root is searched first, then the search paths in order.
+    std::vector<std::string> dirs;
+    dirs.push_back(defaultRoot);
+    for (const auto& p : searchPaths)
+        dirs.push_back(resolveSearchPath(p));
+    return dirs;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return "";
     if (auto it = lookupCache.find(name); it != lookupCache.end()) return it->second;
@@ -128,12 +137,7 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     } else if (auto rel = normaliseRelative(name); !rel) {
         logOnce("FileUtils: refusing \"" + name + "\": it climbs out of the search paths");
     } else {
-        // The default root is searched first, then the search paths in order.
-        std::vector<std::string> dirs;
-        dirs.push_back(defaultRoot);
-        for (const auto& p : searchPaths)
-            dirs.push_back(resolveSearchPath(p));
-        for (const auto& dir : dirs) {
+        for (const auto& dir : searchFolders()) {
             std::string candidate = joinPath(dir, *rel);
             if (isRegularFile(candidate)) {
                 found = candidate;

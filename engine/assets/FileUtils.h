@@ -24,6 +24,8 @@ public:
     void setSearchPathAlias(const std::string& path, const std::string& dir);
     /// The search paths as given, after the default root (which is always searched first).
     std::vector<std::string> getSearchPaths() const;
+    /// The folders a relative name is looked up in, in order: the default root, then each search path.
+    std::vector<std::string> searchFolders() const;
     /// The folder relative search paths live under; "" (the working folder) until set.
     void setDefaultRoot(const std::string& dir);
     const std::string& getDefaultRoot() const { return defaultRoot; }

@@ -1,5 +1,6 @@
 #include "director/Director.h"
 
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 #include "director/Application.h"
 #include "director/RadialWipeTransition.h"
@@ -144,6 +145,32 @@ void Director::applyPendingScene() {
     running_->onEnter();
 }
 
+namespace {
+KeyCode keyCodeOf(InputKey key) {
+    switch (key) {
+    case InputKey::Left:
+        return KeyCode::LEFT_ARROW;
+    case InputKey::Right:
+        return KeyCode::RIGHT_ARROW;
+    case InputKey::Up:
+        return KeyCode::UP_ARROW;
+    case InputKey::Down:
+        return KeyCode::DOWN_ARROW;
+    case InputKey::Enter:
+        return KeyCode::ENTER;
+    case InputKey::Space:
+        return KeyCode::SPACE;
+    case InputKey::Tab:
+        return KeyCode::TAB;
+    case InputKey::GamepadA:
+        return KeyCode::GAMEPAD_A;
+    case InputKey::GamepadY:
+        return KeyCode::GAMEPAD_Y;
+    }
+    return KeyCode::ENTER;
+}
+} // namespace
+
 void Director::deliver(const InputEvent& e) {
     EventDispatcher* d = getEventDispatcher();
     auto touches = [&](EventTouch::EventCode code) {
@@ -202,10 +229,20 @@ void Director::deliver(const InputEvent& e) {
         break;
     case InputEvent::Kind::ToggleFullscreen:
         break; // the window backend handles it
+    case InputEvent::Kind::KeyPressed:
+        d->dispatchKeyPressed(keyCodeOf(e.key));
+        break;
+    case InputEvent::Kind::KeyReleased:
+        d->dispatchKeyReleased(keyCodeOf(e.key));
+        break;
+    case InputEvent::Kind::Stick:
+        d->dispatchStick({e.stickX, e.stickY});
+        break;
     }
 }
 
 namespace {
+constexpr size_t kPreloadUploadBytesPerTick = 4u << 20;
 using StatsClock = std::chrono::steady_clock;
 int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -221,6 +258,11 @@ void Director::tick(const std::vector<InputEvent>& events) {
     // What was started or scheduled during the last tick becomes eligible now.
     actions->beginTick();
     scheduler->beginTick();
+    // Pictures decoded ahead join the texture cache, and a few megabytes of them go to the backend, so the
+    // tick that first shows them neither decodes nor uploads.
+    ImagePreloader::getInstance()->collect(kPreloadUploadBytesPerTick, [this](const TexturePtr& t) {
+        if (platform_) platform_->prepareTexture(t);
+    });
     for (const InputEvent& e : events)
         deliver(e);
     applyPendingScene();

@@ -29,7 +29,21 @@ private:
     EventCode code_;
 };
 
-enum class KeyCode : uint8_t { BACK, ESCAPE = BACK };
+// The back key, and the desktop's keys and gamepad buttons (the platform folds arrows and WASD, and a
+// gamepad's d-pad, into the four arrows).
+enum class KeyCode : uint8_t {
+    BACK,
+    ESCAPE = BACK,
+    LEFT_ARROW,
+    RIGHT_ARROW,
+    UP_ARROW,
+    DOWN_ARROW,
+    ENTER,
+    SPACE,
+    TAB,
+    GAMEPAD_A,
+    GAMEPAD_Y
+};
 
 class EventKeyboard : public Event {
 public:

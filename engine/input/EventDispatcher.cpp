@@ -240,4 +240,35 @@ void EventDispatcher::dispatchKey(KeyCode key) {
     }
 }
 
+void EventDispatcher::dispatchKeyPressed(KeyCode key) {
+    if (!enabled_) return;
+    EventKeyboard event(key);
+    for (const auto& base : sortedListeners(EventListener::Type::KEYBOARD)) {
+        auto* l = static_cast<EventListenerKeyboard*>(base.get());
+        if (!base->isRegistered() || !l->onKeyPressed) continue;
+        l->onKeyPressed(key, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchKeyReleased(KeyCode key) {
+    EventKeyboard event(key);
+    for (const auto& base : sortedListeners(EventListener::Type::KEYBOARD)) {
+        auto* l = static_cast<EventListenerKeyboard*>(base.get());
+        if (!base->isRegistered() || !l->onKeyReleased) continue;
+        l->onKeyReleased(key, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchStick(Vec2 position) {
+    EventKeyboard event(KeyCode::BACK);
+    for (const auto& base : sortedListeners(EventListener::Type::KEYBOARD)) {
+        auto* l = static_cast<EventListenerKeyboard*>(base.get());
+        if (!base->isRegistered() || !l->onStickMoved) continue;
+        l->onStickMoved(position, &event);
+        if (event.isStopped()) break;
+    }
+}
+
 } // namespace eng

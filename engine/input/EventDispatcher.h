@@ -41,6 +41,12 @@ public:
                          const std::vector<Vec2>& points);
     /// Delivers a key release (and press) to the keyboard listeners.
     void dispatchKey(KeyCode key);
+    /// Delivers a key going down.
+    void dispatchKeyPressed(KeyCode key);
+    /// Delivers a key coming up; delivered even while input is off, so that no key stays held.
+    void dispatchKeyReleased(KeyCode key);
+    /// Delivers the stick's position; delivered even while input is off (it is a state, not an act).
+    void dispatchStick(Vec2 position);
     /// Number of fingers currently down.
     size_t activeTouchCount() const { return touches_.size(); }
 

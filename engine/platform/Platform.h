@@ -18,6 +18,10 @@ struct DeviceTouch {
     float y = 0;
 };
 
+// The keys and gamepad buttons the game hears, whatever key or button produced them (arrows and WASD,
+// a gamepad's d-pad, ...).
+enum class InputKey : uint8_t { Left, Right, Up, Down, Enter, Space, Tab, GamepadA, GamepadY };
+
 // A plain input event from the platform. Touch events carry every finger of one event together.
 struct InputEvent {
     enum class Kind : uint8_t {
@@ -25,17 +29,23 @@ struct InputEvent {
         TouchesMoved,
         TouchesEnded,
         TouchesCancelled,
-        KeyBack,          // Esc on the desktop, the back key on a phone
-        Background,       // the app leaves the foreground (window minimised)
+        KeyBack,          // Esc, P or a gamepad's Start on the desktop, the back key on a phone
+        Background,       // the app leaves the foreground (window minimised or unfocused)
         Foreground,       // the app comes back
         Resized,          // the frame (physical surface) size changed: width, height
         ToggleFullscreen, // F11
-        Quit              // the window was closed
+        Quit,             // the window was closed
+        KeyPressed,       // `key` went down (once, however many sources hold it)
+        KeyReleased,      // `key` came up (every source let go, or the window lost focus)
+        Stick // a gamepad's left stick moved: `stickX`, `stickY` in -1..1, y up, 0 in the dead zone
     };
     Kind kind = Kind::TouchesBegan;
     std::vector<DeviceTouch> touches;
     int width = 0;
     int height = 0;
+    InputKey key = InputKey::Left;
+    float stickX = 0;
+    float stickY = 0;
 };
 
 // Receives the mix a player hears: `count` frames of 48 kHz 16-bit stereo, left and right interleaved.
@@ -84,6 +94,9 @@ public:
     virtual bool screenshot(const std::string& path) = 0;
     /// The sound device.
     virtual AudioDevice& audio() = 0;
+    /// Uploads a picture ahead of its first draw (pictures decoded ahead of the screens that use them);
+    /// backends without uploads ignore it.
+    virtual void prepareTexture(const TexturePtr&) {}
     /// True when the platform paces ticks on wall time (a window); false for headless runs.
     virtual bool realTime() const = 0;
 };

@@ -32,7 +32,24 @@ void Scheduler::beginTick() {
         e.eligible = true;
 }
 
+void Scheduler::schedule(const std::string& key, std::function<void(float)> callback) {
+    unschedule(key);
+    callbacks_.emplace_back(key, std::move(callback));
+}
+
+void Scheduler::unschedule(const std::string& key) {
+    std::erase_if(callbacks_, [&](const auto& c) { return c.first == key; });
+}
+
+bool Scheduler::isScheduled(const std::string& key) const {
+    return std::any_of(callbacks_.begin(), callbacks_.end(), [&](const auto& c) { return c.first == key; });
+}
+
 void Scheduler::update(float dt) {
+    // A copy: a callback may schedule or unschedule.
+    const auto callbacks = callbacks_;
+    for (const auto& c : callbacks)
+        c.second(dt);
     updating_ = true;
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -50,6 +67,7 @@ void Scheduler::compact() {
 
 void Scheduler::clear() {
     entries_.clear();
+    callbacks_.clear();
 }
 
 } // namespace eng

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace eng {
@@ -16,6 +18,10 @@ public:
     static Scheduler* getInstance();
 
     void scheduleUpdate(Node* node);
+    /// Calls `callback` once per tick, before the nodes' updates, under `key` (replacing one of that key).
+    void schedule(const std::string& key, std::function<void(float)> callback);
+    void unschedule(const std::string& key);
+    bool isScheduled(const std::string& key) const;
     void unscheduleUpdate(Node* node);
     bool isScheduled(const Node* node) const;
     /// Makes the nodes scheduled since the last call eligible.
@@ -34,6 +40,7 @@ private:
     void compact();
 
     std::vector<Entry> entries_;
+    std::vector<std::pair<std::string, std::function<void(float)>>> callbacks_;
     bool updating_ = false;
 };
 

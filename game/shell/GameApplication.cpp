@@ -6,6 +6,7 @@
 #include "director/View.h"
 #include "menus/FirstPage.h"
 #include "shell/BackKey.h"
+#include "shell/DesktopControls.h"
 #include "shell/Navigation.h"
 #include "state/DateSave.h"
 
@@ -28,6 +29,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     eng::FileUtils::getInstance()->addSearchPath("res");
     installNavigation();
     installBackKeyListener();
+    installDesktopControls();
     director->runWithScene(FirstPage::createFirstPageScene());
     return true;
 }

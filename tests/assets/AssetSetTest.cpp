@@ -1,6 +1,10 @@
 // Checks the generated resource set against the generator's own manifest: every file is there, decodes as
 // its extension says, and every atlas describes exactly its frames inside its sheet. Also checks that the
 // generator is deterministic and the few size relations the game's layout relies on.
+#include "platform/audio/Loudness.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundDecoder.h"
+
 #include <gtest/gtest.h>
 #include <mpg123.h>
 #include <pugixml.hpp>
@@ -317,6 +321,54 @@ TEST_F(AssetSet, EverySoundDecodesToExactlyTheSamplesEncoded) {
     }
     mpg123_exit();
     EXPECT_GE(sounds, 21);
+}
+
+// A sound as the battle hears it, alone through the game's mixer (an effect at gain 1.0, the music at
+// the battle's volume 0.5): its peak and its 400 ms windows.
+struct Heard {
+    float peak = 0;
+    std::vector<double> windows;
+};
+
+Heard hear(const fs::path& file, bool music) {
+    std::string error;
+    eng::PcmPtr pcm = eng::decodeSoundFile(file.string(), error);
+    EXPECT_NE(pcm, nullptr) << file << ": " << error;
+    if (!pcm) return {};
+    eng::Mixer mixer;
+    if (music) {
+        mixer.setMusicVolume(0.5f);
+        mixer.playMusic(pcm, false);
+    } else {
+        mixer.playEffect(pcm);
+    }
+    const size_t frames = pcm->frames() + eng::Mixer::kRate / 2; // a short sound's window runs past its end
+    std::vector<int16_t> out(frames * eng::Mixer::kChannels);
+    mixer.mix(out.data(), frames);
+    eng::LoudnessMeter meter(eng::Mixer::kRate, eng::Mixer::kChannels);
+    meter.add(out.data(), frames);
+    return {meter.peak(), meter.momentary()};
+}
+
+// Every effect played on its own stays within 6 dB of the music's typical loudness (the median of its
+// 400 ms windows) in every window, and leaves room under full scale for the crowd it plays in.
+TEST_F(AssetSet, NoEffectIsMoreThanSixDecibelsLouderThanTheMusic) {
+    Heard music = hear(resDir / "sound" / "bg1.mp3", true);
+    ASSERT_FALSE(music.windows.empty());
+    std::sort(music.windows.begin(), music.windows.end());
+    const double typical = music.windows[music.windows.size() / 2];
+    EXPECT_LT(music.peak, 0.5f);
+    int effects = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind != "sound" || e.name == "sound/bg1.mp3") continue;
+        ++effects;
+        SCOPED_TRACE(e.name);
+        const Heard effect = hear(resDir / e.name, false);
+        ASSERT_FALSE(effect.windows.empty());
+        EXPECT_LE(*std::max_element(effect.windows.begin(), effect.windows.end()), typical + 6.0);
+        EXPECT_LT(effect.peak, 0.5f);
+    }
+    EXPECT_GE(effects, 20);
 }
 
 TEST_F(AssetSet, FontsAreTrueTypeAndCarryTheirLicence) {

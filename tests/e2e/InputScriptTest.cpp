@@ -38,7 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"5 tap 1 2\n4 tap 1 2", "s.txt:2: tick 4 comes after tick 5: ticks must not decrease"},
         BadScript{"5", "s.txt:1: expected TICK COMMAND ARGS, got only '5'"},
         BadScript{"1 jump", "s.txt:1: unknown command 'jump' (expected down, move, up, cancel, tap, key, "
-                            "background, foreground, dump-scene, dump-state or screenshot)"},
+                            "keydown, keyup, stick, background, foreground, dump-scene, dump-state or "
+                            "screenshot)"},
+        BadScript{"1 keydown back", "s.txt:1: unknown key 'back' (expected left, right, up, down, enter, "
+                                    "space, tab, pad-a or pad-y)"},
+        BadScript{"1 keyup left", "s.txt:1: keyup of a key that is not down"},
+        BadScript{"1 keydown left\n2 keydown left", "s.txt:2: keydown of a key that is already down"},
+        BadScript{"1 stick 0 1.5", "s.txt:1: expected a stick position from -1 to 1, got '1.5'"},
         BadScript{"1 down 1 2", "s.txt:1: expected 'down ID X Y', got 2 arguments"},
         BadScript{"1 tap 1 2 3", "s.txt:1: expected 'tap X Y', got 3 arguments"},
         BadScript{"1 background now", "s.txt:1: expected 'background', got 1 argument"},
@@ -54,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"1 tap .5 2", "s.txt:1: expected a decimal coordinate, got '.5'"},
         BadScript{"1 tap 1e999 2", "s.txt:1: expected a decimal coordinate, got '1e999'"},
         BadScript{"1 tap 2000000 2", "s.txt:1: coordinate '2000000' is out of range"},
-        BadScript{"1 key home", "s.txt:1: unknown key 'home' (expected back)"},
+        BadScript{"1 key home", "s.txt:1: unknown key 'home' (expected back, pad-start, left, right, up, "
+                                "down, enter, space, tab, pad-a or pad-y)"},
         BadScript{"1 move 3 1 2", "s.txt:1: move of finger 3, which is not down"},
         BadScript{"1 down 3 1 2\n2 up 3 1 2\n3 up 3 1 2", "s.txt:3: up of finger 3, which is not down"},
         BadScript{"1 cancel 0 1 2", "s.txt:1: cancel of finger 0, which is not down"},
@@ -108,6 +115,37 @@ app::ScriptPlayer playerFor(const char* text) {
     auto result = parseInputScript(text, "s.txt");
     EXPECT_TRUE(result.script) << result.error;
     return app::ScriptPlayer(result.script ? *result.script : app::InputScript{});
+}
+
+// `key` presses now and releases at the next tick; keydown and keyup hold; pad-start is the back key.
+TEST(ScriptPlayer, PlaysKeysAndTheStick) {
+    auto player = playerFor("1 key space\n"
+                            "1 keydown left\n"
+                            "2 stick 0.5 -1\n"
+                            "3 keyup left\n"
+                            "3 key pad-start\n");
+    auto describe = [](const std::vector<eng::InputEvent>& events) {
+        std::string s;
+        for (const auto& e : events) {
+            if (e.kind == EventKind::KeyPressed) s += "press " + std::to_string(int(e.key)) + ";";
+            if (e.kind == EventKind::KeyReleased) s += "release " + std::to_string(int(e.key)) + ";";
+            if (e.kind == EventKind::KeyBack) s += "back;";
+            if (e.kind == EventKind::Stick)
+                s += "stick " + std::to_string(e.stickX) + " " + std::to_string(e.stickY) + ";";
+        }
+        return s;
+    };
+    std::vector<std::string> got;
+    for (int tick = 1; tick <= 3; ++tick) {
+        std::vector<eng::InputEvent> events;
+        player.eventsForTick(tick, 1.0f, 960.0f, events);
+        got.push_back(describe(events));
+    }
+    const int space = int(eng::InputKey::Space), left = int(eng::InputKey::Left);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "press " + std::to_string(space) + ";press " + std::to_string(left) + ";",
+                       "release " + std::to_string(space) + ";stick 0.500000 -1.000000;",
+                       "release " + std::to_string(left) + ";back;"}));
 }
 
 // Consecutive touches of one kind in one tick share an event; anything else starts a new one.

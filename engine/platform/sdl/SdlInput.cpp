@@ -1,6 +1,145 @@
 #include "platform/sdl/SdlInput.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng {
+namespace {
+
+// A left stick nearer the centre than this (of full travel) is at rest: worn sticks never quite centre.
+constexpr float kDeadZone = 0.3f;
+
+bool keyOf(SDL_Keycode sym, InputKey& key) {
+    switch (sym) {
+    case SDLK_LEFT:
+    case SDLK_a:
+        key = InputKey::Left;
+        return true;
+    case SDLK_RIGHT:
+    case SDLK_d:
+        key = InputKey::Right;
+        return true;
+    case SDLK_UP:
+    case SDLK_w:
+        key = InputKey::Up;
+        return true;
+    case SDLK_DOWN:
+    case SDLK_s:
+        key = InputKey::Down;
+        return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        key = InputKey::Enter;
+        return true;
+    case SDLK_SPACE:
+        key = InputKey::Space;
+        return true;
+    case SDLK_TAB:
+        key = InputKey::Tab;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool padKeyOf(Uint8 button, InputKey& key) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        key = InputKey::Left;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        key = InputKey::Right;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        key = InputKey::Up;
+        return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        key = InputKey::Down;
+        return true;
+    case SDL_CONTROLLER_BUTTON_A:
+        key = InputKey::GamepadA;
+        return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+        key = InputKey::GamepadY;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keyboard sources are their key codes (positive); a gamepad button is negative, unique per pad.
+int64_t padSource(SDL_JoystickID pad, Uint8 button) {
+    return -(static_cast<int64_t>(pad) * 64 + button) - 1;
+}
+
+} // namespace
+
+SdlInput::~SdlInput() {
+    for (auto& [id, pad] : gamepads)
+        if (pad.controller) SDL_GameControllerClose(pad.controller);
+}
+
+void SdlInput::openGamepads() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        openGamepad(i);
+}
+
+void SdlInput::openGamepad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || gamepads.count(id)) return;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller) gamepads[id].controller = controller;
+}
+
+void SdlInput::hold(InputKey key, int64_t source, bool down, std::vector<InputEvent>& out) {
+    std::set<int64_t>& by = holders[key];
+    const bool wasHeld = !by.empty();
+    if (down)
+        by.insert(source);
+    else
+        by.erase(source);
+    if (wasHeld == !by.empty()) return;
+    InputEvent e;
+    e.kind = wasHeld ? InputEvent::Kind::KeyReleased : InputEvent::Kind::KeyPressed;
+    e.key = key;
+    out.push_back(std::move(e));
+}
+
+void SdlInput::releaseAll(std::vector<InputEvent>& out) {
+    for (auto& [key, by] : holders) {
+        if (by.empty()) continue;
+        by.clear();
+        InputEvent e;
+        e.kind = InputEvent::Kind::KeyReleased;
+        e.key = key;
+        out.push_back(std::move(e));
+    }
+    for (auto& [id, pad] : gamepads)
+        pad.x = pad.y = 0;
+    setStick(0, 0, out);
+}
+
+void SdlInput::setStick(float x, float y, std::vector<InputEvent>& out) {
+    if (x == stickX && y == stickY) return;
+    stickX = x;
+    stickY = y;
+    InputEvent e;
+    e.kind = InputEvent::Kind::Stick;
+    e.stickX = x;
+    e.stickY = y;
+    out.push_back(std::move(e));
+}
+
+void SdlInput::steerStick(std::vector<InputEvent>& out) {
+    // The first stick off its rest steers; the others wait.
+    for (const auto& [id, p] : gamepads) {
+        if (std::hypot(p.x, p.y) < kDeadZone) continue;
+        setStick(p.x, p.y == 0 ? 0 : -p.y, out);
+        return;
+    }
+    setStick(0, 0, out);
+}
 
 bool SdlInput::idTaken(int64_t id) const {
     if (mouseDown && id == 0) return true;
@@ -35,10 +174,11 @@ void SdlInput::translate(const SDL_Event& event, Size windowSize, float pixelRat
         e.kind = kind;
         out.push_back(std::move(e));
     };
-    auto background = [&](bool goingAway) {
-        if (goingAway == inBackground) return;
-        inBackground = goingAway;
-        simple(goingAway ? InputEvent::Kind::Background : InputEvent::Kind::Foreground);
+    auto background = [&] {
+        const bool away = minimized || unfocused || appAway;
+        if (away == inBackground) return;
+        inBackground = away;
+        simple(away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground);
     };
     auto cancelMouse = [&](float x, float y) {
         if (!mouseDown) return;
@@ -52,10 +192,12 @@ void SdlInput::translate(const SDL_Event& event, Size windowSize, float pixelRat
         quitSent = true;
         break;
     case SDL_APP_WILLENTERBACKGROUND:
-        background(true);
+        appAway = true;
+        background();
         break;
     case SDL_APP_DIDENTERFOREGROUND:
-        background(false);
+        appAway = false;
+        background();
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -65,11 +207,19 @@ void SdlInput::translate(const SDL_Event& event, Size windowSize, float pixelRat
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             cancelMouse(0, 0);
-            background(true);
+            releaseAll(out);
+            minimized = true;
+            background();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
-            background(false);
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimized = false;
+            background();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused = false;
+            background();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             InputEvent e;
@@ -80,22 +230,70 @@ void SdlInput::translate(const SDL_Event& event, Size windowSize, float pixelRat
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // A drag that loses the window would otherwise never end.
+            // A drag or a held key that loses the window would otherwise never end.
             cancelMouse(0, 0);
+            releaseAll(out);
+            unfocused = true;
+            background();
             break;
         default:
             break;
         }
         break;
-    case SDL_KEYDOWN:
-        if (event.key.repeat == 0 && event.key.keysym.sym == SDLK_F11)
+    case SDL_KEYDOWN: {
+        if (event.key.repeat != 0) break;
+        InputKey key;
+        if (event.key.keysym.sym == SDLK_F11)
             simple(InputEvent::Kind::ToggleFullscreen);
+        else if (keyOf(event.key.keysym.sym, key))
+            hold(key, event.key.keysym.sym, true, out);
         break;
-    case SDL_KEYUP:
+    }
+    case SDL_KEYUP: {
         // The back key acts when released, as a phone's does.
-        if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK)
+        const SDL_Keycode sym = event.key.keysym.sym;
+        InputKey key;
+        if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK || sym == SDLK_p)
             simple(InputEvent::Kind::KeyBack);
+        else if (keyOf(sym, key))
+            hold(key, sym, false, out);
         break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        openGamepad(event.cdevice.which);
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = gamepads.find(event.cdevice.which);
+        if (it == gamepads.end()) break;
+        if (it->second.controller) SDL_GameControllerClose(it->second.controller);
+        gamepads.erase(it);
+        for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+            InputKey key;
+            if (padKeyOf(b, key)) hold(key, padSource(event.cdevice.which, b), false, out);
+        }
+        steerStick(out);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        InputKey key;
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+            if (!down) simple(InputEvent::Kind::KeyBack);
+        } else if (padKeyOf(event.cbutton.button, key)) {
+            hold(key, padSource(event.cbutton.which, event.cbutton.button), down, out);
+        }
+        break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        const Uint8 axis = event.caxis.axis;
+        if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) break;
+        Pad& pad = gamepads[event.caxis.which];
+        const float v = std::max(-1.0f, static_cast<float>(event.caxis.value) / 32767.0f);
+        (axis == SDL_CONTROLLER_AXIS_LEFTX ? pad.x : pad.y) = v;
+        steerStick(out);
+        break;
+    }
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown)
             break;

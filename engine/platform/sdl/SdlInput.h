@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace eng {
@@ -15,22 +16,54 @@ namespace eng {
 //
 // Invariants: the left mouse button is finger 0 while it is held; each SDL finger id holds one engine touch
 // id from finger down to finger up; mouse events SDL synthesises from touches are dropped, so a tap on a
-// touch screen arrives once; Background and Foreground alternate (a restore without a minimise says nothing).
+// touch screen arrives once; Background and Foreground alternate, and the app is in the background while
+// its window is minimised or has lost the focus (a restore without a minimise says nothing).
+//
+// Keys: arrows and WASD, and a gamepad's d-pad, are the four directions; Enter, Space and Tab; a gamepad's
+// A and Y. A key is pressed once when its first source goes down and released when the last lets go, and
+// every held key is released (and the stick centred) when the focus goes, since the key-ups would be lost.
+// Esc, P, the phone's back key and a gamepad's Start are the back key, on release. Gamepads come and go
+// through SDL's game-controller events; the first left stick outside its dead zone steers.
 class SdlInput {
 public:
+    SdlInput() = default;
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
     /// Translates one SDL event; `windowSize` is the window in SDL window coordinates and `pixelRatio` the
     /// device pixels per window coordinate (1 unless the drawable is larger than the window).
     void translate(const SDL_Event& event, Size windowSize, float pixelRatio, std::vector<InputEvent>& out);
     /// True while the left mouse button is down as finger 0.
     bool mouseHeld() const { return mouseDown; }
 
+    /// Opens every gamepad already plugged in (SDL reports only later arrivals as events).
+    void openGamepads();
+    /// Gamepads open now.
+    size_t gamepadCount() const { return gamepads.size(); }
+
 private:
+    void hold(InputKey key, int64_t source, bool down, std::vector<InputEvent>& out);
+    void releaseAll(std::vector<InputEvent>& out);
+    void setStick(float x, float y, std::vector<InputEvent>& out);
+    void steerStick(std::vector<InputEvent>& out);
+    void openGamepad(int deviceIndex);
     bool idTaken(int64_t id) const;
     int64_t touchIdFor(SDL_FingerID finger);
     void touchEvent(InputEvent::Kind kind, int64_t id, float x, float y, std::vector<InputEvent>& out);
 
     bool mouseDown = false;
     bool inBackground = false;
+    bool minimized = false;
+    bool unfocused = false;
+    bool appAway = false;                          // SDL's own background notice (phones)
+    std::map<InputKey, std::set<int64_t>> holders; // key → the sources holding it down
+    struct Pad {
+        SDL_GameController* controller = nullptr;
+        float x = 0, y = 0; // left stick, raw -1..1, y down
+    };
+    std::map<SDL_JoystickID, Pad> gamepads;
+    float stickX = 0, stickY = 0; // as last reported, y up
     bool quitSent = false;
     std::map<SDL_FingerID, int64_t> fingers; // SDL finger → engine touch id, only while the finger is down
 };

@@ -1,14 +1,55 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include "base/Log.h"
+#include "base/WholeFile.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace eng {
 namespace {
+
+// An SDL stream that writes into a growing string (SDL's own memory streams have a fixed size). The
+// position lives in data2.
+std::size_t position(SDL_RWops* rw) {
+    return reinterpret_cast<std::size_t>(rw->hidden.unknown.data2);
+}
+
+SDL_RWops* memoryWriter(std::string& into) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &into;
+    rw->hidden.unknown.data2 = nullptr;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto size = static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(position(self))
+                                                    : size;
+        const Sint64 at = base + offset;
+        if (at < 0) return SDL_SetError("seek before the start");
+        self->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::size_t>(at));
+        return at;
+    };
+    rw->read = [](SDL_RWops*, void*, std::size_t, std::size_t) -> std::size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, std::size_t size, std::size_t count) -> std::size_t {
+        auto* bytes = static_cast<std::string*>(self->hidden.unknown.data1);
+        const std::size_t at = position(self), n = size * count;
+        if (bytes->size() < at + n) bytes->resize(at + n);
+        if (n) std::memcpy(bytes->data() + at, data, n);
+        self->hidden.unknown.data2 = reinterpret_cast<void*>(at + n);
+        return count;
+    };
+    rw->close = [](SDL_RWops*) { return 0; }; // freed by its maker
+    return rw;
+}
 
 // Sweep dead uploads this often, or sooner when the cache has doubled since the last sweep.
 constexpr unsigned kSweepInterval = 240;
@@ -90,7 +131,30 @@ bool turnedCopy(const SDL_Vertex* quad, int texW, int texH, TurnedCopy& out) {
     return out.src.w > 0 && out.src.h > 0;
 }
 
+// GL_RENDERER of the OpenGL context behind an SDL renderer, or "" when it is not an OpenGL one.
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return "";
+    // SDL's GL renderers leave their context current once created.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
 } // namespace
+
+const char* SdlPlatform::cpuRasteriserIn(const std::string& glRenderer) {
+    std::string lower = glRenderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(cpu) != std::string::npos) return cpu;
+    return nullptr;
+}
 
 // SDL's software renderer redraws two triangles that make an axis-aligned rectangle as one rectangle copy.
 // It finds the rectangle's corners only when the pair shares its top-left to bottom-right diagonal, and it
@@ -193,9 +257,19 @@ bool SdlPlatform::open() {
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };
-    if (options.renderer == SdlOptions::Renderer::Accelerated) {
+    if (options.renderer != SdlOptions::Renderer::Software) {
         renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
         if (!renderer) log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
+    }
+    if (renderer && options.renderer == SdlOptions::Renderer::Auto) {
+        const std::string gl = glRendererName(renderer);
+        if (const char* cpu = cpuRasteriserIn(gl)) {
+            log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer accelerated "
+                "keeps OpenGL)",
+                cpu);
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
     }
     if (!renderer) {
         software = true;
@@ -320,6 +394,11 @@ void SdlPlatform::render(const DrawList& list, float scale) {
     if (options.headless) return;
     draw(list, scale);
     SDL_RenderPresent(renderer);
+}
+
+void SdlPlatform::prepareTexture(const TexturePtr& texture) {
+    // A headless run rasterises only for screenshots: uploading everything ahead would be wasted there.
+    if (texture && !options.headless) textureFor(texture);
 }
 
 SDL_Texture* SdlPlatform::textureFor(const TexturePtr& texture) {
@@ -483,9 +562,19 @@ bool SdlPlatform::screenshot(const std::string& path) {
         log("SDL: cannot write screenshot '%s': %s", path.c_str(), SDL_GetError());
         return false;
     }
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) log("SDL: cannot write screenshot '%s': %s", path.c_str(), IMG_GetError());
+    // Encoded in memory, then written with every step checked: the encoder's own file output ignores a
+    // failed close, so a full disk would leave a truncated picture and report success.
+    std::string png;
+    SDL_RWops* out = memoryWriter(png);
+    bool ok = out && IMG_SavePNG_RW(s, out, 0) == 0;
+    if (!ok) log("SDL: cannot encode screenshot '%s': %s", path.c_str(), IMG_GetError());
+    if (out) SDL_FreeRW(out);
     SDL_FreeSurface(s);
+    std::string error;
+    if (ok && !writeWholeFile(path, png, error)) {
+        log("SDL: cannot write screenshot '%s': %s", path.c_str(), error.c_str());
+        ok = false;
+    }
     return ok;
 }
 

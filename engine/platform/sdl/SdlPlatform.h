@@ -19,7 +19,9 @@ struct SdlOptions {
     int width = 640; // device pixels
     int height = 960;
     std::string title = "Squad Run";
-    enum class Renderer { Accelerated, Software } renderer = Renderer::Accelerated;
+    // Auto: the accelerated renderer unless its OpenGL rasterises on the CPU (llvmpipe, softpipe, swrast),
+    // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
+    enum class Renderer { Auto, Accelerated, Software } renderer = Renderer::Auto;
     bool mute = false;
 };
 
@@ -48,6 +50,7 @@ public:
     void pollEvents(std::vector<InputEvent>& out) override;
     void render(const DrawList& list, float scale) override;
     bool screenshot(const std::string& path) override;
+    void prepareTexture(const TexturePtr& texture) override;
     AudioDevice& audio() override { return *audioDevice; }
     bool realTime() const override { return !options.headless; }
 
@@ -57,6 +60,9 @@ public:
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     /// The renderer, for benchmarks that compare against raw SDL calls.
     SDL_Renderer* sdlRenderer() const { return renderer; }
+    /// The name of a CPU rasteriser in an OpenGL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)"), or
+    /// nullptr when it names none.
+    static const char* cpuRasteriserIn(const std::string& glRenderer);
     /// True when the software renderer is in use (asked for, headless, or the accelerated one failed).
     bool softwareRenderer() const { return software; }
     /// Textures currently uploaded (tests check that dead ones are dropped).

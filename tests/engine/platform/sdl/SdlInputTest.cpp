@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace eng {
@@ -54,6 +55,23 @@ SDL_Event key(Uint32 type, SDL_Keycode sym, Uint8 repeat = 0) {
     return e;
 }
 
+SDL_Event padButton(Uint32 type, SDL_JoystickID pad, Uint8 button) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.which = pad;
+    e.cbutton.button = button;
+    return e;
+}
+
+SDL_Event padAxis(SDL_JoystickID pad, Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
 SDL_Event plain(Uint32 type) {
     SDL_Event e{};
     e.type = type;
@@ -63,7 +81,9 @@ SDL_Event plain(Uint32 type) {
 // "Began 0 (10,20)" per touch event, the kind's name alone for the others.
 std::string describe(const std::vector<InputEvent>& events) {
     static const char* names[] = {"Began",      "Moved",      "Ended",   "Cancelled",        "Back",
-                                  "Background", "Foreground", "Resized", "ToggleFullscreen", "Quit"};
+                                  "Background", "Foreground", "Resized", "ToggleFullscreen", "Quit",
+                                  "Press",      "Release",    "Stick"};
+    static const char* keys[] = {"Left", "Right", "Up", "Down", "Enter", "Space", "Tab", "A", "Y"};
     std::string s;
     for (const InputEvent& e : events) {
         if (!s.empty()) s += "; ";
@@ -73,6 +93,14 @@ std::string describe(const std::vector<InputEvent>& events) {
                  std::to_string(static_cast<int>(t.y)) + ")";
         if (e.kind == InputEvent::Kind::Resized)
             s += " " + std::to_string(e.width) + "x" + std::to_string(e.height);
+        if (e.kind == InputEvent::Kind::KeyPressed || e.kind == InputEvent::Kind::KeyReleased)
+            s += std::string(" ") + keys[static_cast<int>(e.key)];
+        if (e.kind == InputEvent::Kind::Stick) {
+            char xy[32];
+            std::snprintf(xy, sizeof xy, " %.1f,%.1f", static_cast<double>(e.stickX),
+                          static_cast<double>(e.stickY));
+            s += xy;
+        }
     }
     return s;
 }
@@ -132,6 +160,35 @@ TEST(SdlInput, TranslatesEventSequences) {
          {key(SDL_KEYDOWN, SDLK_ESCAPE), key(SDL_KEYUP, SDLK_ESCAPE), key(SDL_KEYDOWN, SDLK_F11),
           key(SDL_KEYDOWN, SDLK_F11, 1), key(SDL_KEYUP, SDLK_F11), key(SDL_KEYUP, SDLK_a)},
          "Back; ToggleFullscreen"},
+        {"losing the focus is going to the background; a click back in is coming back",
+         {window(SDL_WINDOWEVENT_FOCUS_GAINED), window(SDL_WINDOWEVENT_FOCUS_LOST),
+          window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         "Background; Foreground"},
+        {"minimised and unfocused: back only when restored and focused",
+         {window(SDL_WINDOWEVENT_FOCUS_LOST), window(SDL_WINDOWEVENT_MINIMIZED),
+          window(SDL_WINDOWEVENT_RESTORED), window(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         "Background; Foreground"},
+        {"arrows, WASD and the d-pad are one direction, pressed by the first and released by the last",
+         {key(SDL_KEYDOWN, SDLK_LEFT), key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYDOWN, SDLK_LEFT, 1),
+          padButton(SDL_CONTROLLERBUTTONDOWN, 3, SDL_CONTROLLER_BUTTON_DPAD_LEFT), key(SDL_KEYUP, SDLK_LEFT),
+          key(SDL_KEYUP, SDLK_a), padButton(SDL_CONTROLLERBUTTONUP, 3, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+          key(SDL_KEYDOWN, SDLK_w), key(SDL_KEYUP, SDLK_w)},
+         "Press Left; Release Left; Press Up; Release Up"},
+        {"Enter, Space, Tab, A and Y; P, Esc and Start are the back key on release",
+         {key(SDL_KEYDOWN, SDLK_RETURN), key(SDL_KEYUP, SDLK_RETURN), key(SDL_KEYDOWN, SDLK_SPACE),
+          key(SDL_KEYDOWN, SDLK_TAB), padButton(SDL_CONTROLLERBUTTONDOWN, 1, SDL_CONTROLLER_BUTTON_A),
+          padButton(SDL_CONTROLLERBUTTONDOWN, 1, SDL_CONTROLLER_BUTTON_Y), key(SDL_KEYDOWN, SDLK_p),
+          key(SDL_KEYUP, SDLK_p), padButton(SDL_CONTROLLERBUTTONDOWN, 1, SDL_CONTROLLER_BUTTON_START),
+          padButton(SDL_CONTROLLERBUTTONUP, 1, SDL_CONTROLLER_BUTTON_START), key(SDL_KEYUP, SDLK_ESCAPE)},
+         "Press Enter; Release Enter; Press Space; Press Tab; Press A; Press Y; Back; Back; Back"},
+        {"losing the focus lets go of every held key and centres the stick",
+         {key(SDL_KEYDOWN, SDLK_RIGHT), padAxis(2, SDL_CONTROLLER_AXIS_LEFTX, 32767),
+          window(SDL_WINDOWEVENT_FOCUS_LOST), key(SDL_KEYUP, SDLK_RIGHT)},
+         "Press Right; Stick 1.0,0.0; Release Right; Stick 0.0,0.0; Background"},
+        {"the left stick is y up, at rest inside its dead zone; other axes say nothing",
+         {padAxis(2, SDL_CONTROLLER_AXIS_LEFTY, -32768), padAxis(2, SDL_CONTROLLER_AXIS_LEFTY, -16000),
+          padAxis(2, SDL_CONTROLLER_AXIS_LEFTY, -5000), padAxis(2, SDL_CONTROLLER_AXIS_RIGHTX, 32767)},
+         "Stick 0.0,1.0; Stick 0.0,0.5; Stick 0.0,0.0"},
         {"a resize reports the new frame size",
          {window(SDL_WINDOWEVENT_SIZE_CHANGED, 720, 1280)},
          "Resized 720x1280"},
@@ -144,6 +201,39 @@ TEST(SdlInput, TranslatesEventSequences) {
             input.translate(e, {640, 960}, c.pixelRatio, out);
         EXPECT_EQ(describe(out), c.expected);
     }
+}
+
+// SDL's virtual joystick, opened as a game controller: plugging it in opens it, its stick and buttons
+// arrive as the engine's keys and stick, and unplugging it lets go of what it held.
+TEST(SdlInput, AVirtualGamepadIsHotPluggedAndHeard) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SdlInput input;
+    std::vector<InputEvent> out;
+    auto pump = [&] {
+        SDL_GameControllerUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            input.translate(e, {640, 960}, 1, out);
+    };
+    pump();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pump();
+    EXPECT_EQ(input.gamepadCount(), 1u);
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(joystick, nullptr);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    pump();
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    pump();
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    EXPECT_EQ(input.gamepadCount(), 0u);
+    EXPECT_EQ(describe(out), "Stick -1.0,0.0; Press A; Release A; Press Up; Stick 0.0,0.0; Release Up");
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 } // namespace

@@ -502,3 +502,26 @@ TEST(SdlPlatformOpen, HeadlessReportsItsDeviceSizeAndRejectsAnEmptyOne) {
 
 } // namespace
 } // namespace eng
+
+// The renderer strings of Mesa's CPU rasterisers (and of GPUs, which must not match).
+TEST(SdlRendererChoice, CpuRasterisersAreToldApartFromGpus) {
+    const struct {
+        const char* glRenderer;
+        const char* cpu;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "llvmpipe"},
+        {"Gallium 0.4 on softpipe", "softpipe"},
+        {"Software Rasterizer (swrast)", "swrast"},
+        {"LLVMPIPE", "llvmpipe"},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = eng::SdlPlatform::cpuRasteriserIn(c.glRenderer);
+        if (c.cpu)
+            EXPECT_STREQ(got, c.cpu) << c.glRenderer;
+        else
+            EXPECT_EQ(got, nullptr) << c.glRenderer;
+    }
+}
