@@ -1,5 +1,4 @@
-# Language level and compiler flags shared by the whole project and by the asset generator when it
-# is built on its own for the build machine (a cross build's host tools).
+# Language level and compiler flags for every target of the project, on every CPU.
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
