@@ -57,6 +57,7 @@ std::string validate(const std::string& frames, const std::string& device, const
             return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
                    " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
                    " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(device);
+        options.deviceGiven = true;
         options.deviceWidth = static_cast<int>(*w);
         options.deviceHeight = static_cast<int>(*h);
     }

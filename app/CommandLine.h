@@ -16,6 +16,7 @@ struct Options {
     std::optional<int64_t> frames; // run ticks 1..frames, then exit 0
     int deviceWidth = 640;         // the physical surface in pixels
     int deviceHeight = 960;
+    bool deviceGiven = false;     // --device was given: a window of exactly that size
     std::string saveDir;          // empty: the per-user data folder
     std::string resDir;           // empty: "res" beside the program
     std::optional<int64_t> clock; // the wall clock in seconds at tick 1; empty: the real clock

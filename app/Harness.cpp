@@ -4,6 +4,7 @@
 #include "InputScript.h"
 #include "Monkey.h"
 #include "ScriptPlayer.h"
+#include "WindowSettings.h"
 
 #include "assets/FileUtils.h"
 #include "assets/ImagePreloader.h"
@@ -178,7 +179,18 @@ private:
 } // namespace
 
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
-    resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
+    if (given.empty()) {
+        // Beside the program in a build tree; under share/ of the prefix it is installed in (wherever
+        // that prefix has been moved to).
+        const fs::path dir = programDir(argv0);
+        resolved = (dir / "res").string();
+        std::error_code missing;
+        const fs::path installed = dir.parent_path() / "share" / "squadrun" / "res";
+        if (!fs::is_directory(resolved, missing) && fs::is_directory(installed, missing))
+            resolved = installed.string();
+    } else {
+        resolved = given;
+    }
     std::error_code ec;
     if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
     // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
@@ -303,6 +315,13 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         sdl.width = options.deviceWidth;
         sdl.height = options.deviceHeight;
         sdl.mute = options.mute || options.headless;
+        if (!options.headless) {
+            // Without --device the window fits the screen, or comes back where the player left it.
+            sdl.fitToDisplay = !options.deviceGiven;
+            if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
+            sdl.iconPath =
+                (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        }
         // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
         if (options.renderer)
             sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
@@ -366,6 +385,12 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     int status =
         Run(options, std::move(player), *platform, monkey.get(), frameLog.is_open() ? &frameLog : nullptr)
             .loop();
+
+    // The window's place for next time; losing it costs nothing but a centred window.
+    if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(platform.get()); sdl && !options.headless) {
+        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(saveDir, *geometry))
+            std::cerr << "squadrun: cannot remember the window's place in " << saveDir << "\n";
+    }
 
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     eng::ImagePreloader::getInstance()->stop();

@@ -20,8 +20,14 @@ Director* Director::getInstance() {
     return &director;
 }
 
-Director::Director()
-    : view_(std::make_unique<View>("Squad Run", Size{640, 960})), frame_(std::make_unique<DrawList>()) {
+namespace {
+// The view a process starts with, before the game's launch sets its design resolution.
+View* defaultView() {
+    return new View("Squad Run", Size{640, 960});
+}
+} // namespace
+
+Director::Director() : view_(defaultView()), frame_(std::make_unique<DrawList>()) {
     // Constructed first so they outlive the Director: its scenes' nodes use them when destroyed at exit.
     ActionManager::getInstance();
     Scheduler::getInstance();
@@ -354,6 +360,12 @@ void Director::reset() {
     ticks_ = totalFrames_ = 0;
     setAnimationInterval(0.025);
     AutoreleasePool::instance().clear();
+}
+
+void Director::resetToProcessStart() {
+    reset();
+    platform_ = nullptr;
+    setView(defaultView());
 }
 
 } // namespace eng

@@ -18,6 +18,7 @@
 #include "scene/Scene.h"
 #include "shell/GameApplication.h"
 #include "state/DateSave.h"
+#include "support/LogCapture.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -50,21 +51,7 @@ inline fs::path fixture(const std::string& name) {
     return fs::path(SQUADRUN_TEST_FIXTURES) / "saves" / name;
 }
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        eng::setLogObserver([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { eng::setLogObserver(nullptr); }
-    int count(const std::string& part) const {
-        int n = 0;
-        for (const auto& line : lines)
-            n += line.find(part) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
+using support::LogCapture;
 
 class GameRun : public testing::Test {
 protected:

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     assetgen::makeActors(set);
     assetgen::makeEffects(set);
     assetgen::makeSounds(set);
+    assetgen::makeIcons(set);
     bool ok = set.finish();
     if (ok && !contact.empty()) ok = set.writeContactSheet(contact);
     if (ok && !preview.empty()) ok = assetgen::writePreviews(set, preview);

@@ -244,11 +244,30 @@ bool SdlPlatform::open() {
         log("SDL: cannot start video: %s", SDL_GetError());
         return false;
     }
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) {
         log("SDL: cannot open the window: %s", SDL_GetError());
         return false;
+    }
+    if (!options.iconPath.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            log("SDL: no window icon (%s)", IMG_GetError());
+        }
+    }
+    // Shown first: the window manager's frame is known only once the window is on the screen.
+    SDL_ShowWindow(window);
+    placeWindow();
+    // Gamepads are welcome but not needed: without the subsystem the keyboard still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        gamepadInit = true;
+        input.openGamepads();
+    } else {
+        log("SDL: no gamepads (%s)", SDL_GetError());
     }
     auto tryRenderer = [this](Uint32 kind) {
         // Vsync when the driver offers it, otherwise without.
@@ -293,6 +312,55 @@ bool SdlPlatform::open() {
     return true;
 }
 
+void SdlPlatform::placeWindow() {
+    if (!options.fitToDisplay && !options.remembered) return;
+    // A window manager frames the window a moment after it is shown; without one it never does.
+    WindowBorders b;
+    const Uint32 until = SDL_GetTicks() + 500;
+    do {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = {};
+        if (b.top > 0 || b.left > 0 || b.bottom > 0 || b.right > 0) break;
+        SDL_Delay(10);
+    } while (!SDL_TICKS_PASSED(SDL_GetTicks(), until));
+    std::vector<ScreenRect> usables;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0) usables.push_back({r.x, r.y, r.w, r.h});
+    }
+    if (options.remembered && fitsOnADisplay(options.remembered->client, b, usables)) {
+        const ScreenRect& c = options.remembered->client;
+        SDL_SetWindowSize(window, c.w, c.h);
+        SDL_SetWindowPosition(window, c.x, c.y);
+        if (options.remembered->maximized) SDL_MaximizeWindow(window);
+    } else if (options.fitToDisplay && !usables.empty()) {
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (display < 0 || static_cast<size_t>(display) >= usables.size()) display = 0;
+        const ScreenRect c =
+            fitWindow(usables[static_cast<size_t>(display)], b, options.width, options.height);
+        SDL_SetWindowSize(window, c.w, c.h);
+        SDL_SetWindowPosition(window, c.x, c.y);
+    }
+    trackWindow();
+}
+
+void SdlPlatform::trackWindow() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (manualFullscreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
+    if (flags & SDL_WINDOW_MINIMIZED) return;
+    maximizedNow = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    if (maximizedNow) return;
+    SDL_GetWindowPosition(window, &ordinary.client.x, &ordinary.client.y);
+    SDL_GetWindowSize(window, &ordinary.client.w, &ordinary.client.h);
+}
+
+std::optional<WindowGeometry> SdlPlatform::windowGeometry() const {
+    if (!window || ordinary.client.w <= 0) return std::nullopt;
+    WindowGeometry g = ordinary;
+    g.maximized = maximizedNow;
+    return g;
+}
+
 SdlPlatform::~SdlPlatform() {
     audioDevice.reset();
     for (auto& [id, upload] : uploads)
@@ -301,6 +369,8 @@ SdlPlatform::~SdlPlatform() {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
     if (window) SDL_DestroyWindow(window);
+    input.closeGamepads();
+    if (gamepadInit) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -336,6 +406,7 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
     for (size_t i = first; i < out.size(); ++i) {
         if (out[i].kind == InputEvent::Kind::ToggleFullscreen) toggleFullscreen();
     }
+    trackWindow();
     // The frame is the renderer's real pixels (larger than the window on a high-DPI screen). Every
     // resize reports them, and so does any change no window event announced (some window managers, and
     // none at all, resize a window without telling it).
@@ -362,21 +433,48 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
 }
 
 void SdlPlatform::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (!full) {
-        // Kept to come back to: without a window manager nothing else remembers the window.
-        SDL_GetWindowPosition(window, &windowedRect.x, &windowedRect.y);
-        SDL_GetWindowSize(window, &windowedRect.w, &windowedRect.h);
-        windowedMaximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
-    }
-    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        log("SDL: cannot toggle fullscreen: %s", SDL_GetError());
+    const bool full = manualFullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (full) {
+        if (manualFullscreen) {
+            manualFullscreen = false;
+            SDL_SetWindowBordered(window, SDL_TRUE);
+        } else if (SDL_SetWindowFullscreen(window, 0) != 0) {
+            log("SDL: cannot leave fullscreen: %s", SDL_GetError());
+            return;
+        }
+        // Back to the same window: without a window manager nothing else remembers it.
+        if (windowedRect.w > 0) {
+            SDL_SetWindowSize(window, windowedRect.w, windowedRect.h);
+            SDL_SetWindowPosition(window, windowedRect.x, windowedRect.y);
+        }
+        if (windowedMaximized) SDL_MaximizeWindow(window);
         return;
     }
-    if (full && windowedRect.w > 0 && !windowedMaximized) {
-        SDL_SetWindowSize(window, windowedRect.w, windowedRect.h);
-        SDL_SetWindowPosition(window, windowedRect.x, windowedRect.y);
+    SDL_GetWindowPosition(window, &windowedRect.x, &windowedRect.y);
+    SDL_GetWindowSize(window, &windowedRect.w, &windowedRect.h);
+    windowedMaximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    SDL_Rect display;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) {
+        log("SDL: cannot find the window's display: %s", SDL_GetError());
+        return;
     }
+    // Fullscreen is asked of the window manager, which draws the frame; with none (no frame around a
+    // framed window) nobody would answer, and SDL would draw a display-sized frame into the small window.
+    // Then the window covers the display itself, without its frame.
+    WindowBorders b;
+    const bool framed = SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
+                        (b.top > 0 || b.left > 0 || b.bottom > 0 || b.right > 0);
+    if (framed) {
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            log("SDL: cannot go fullscreen: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
+    SDL_RaiseWindow(window);
+    manualFullscreen = true;
 }
 
 void SdlPlatform::render(const DrawList& list, float scale) {

@@ -2,10 +2,12 @@
 
 #include "platform/Platform.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/WindowPlacement.h"
 
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +25,12 @@ struct SdlOptions {
     // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
     enum class Renderer { Auto, Accelerated, Software } renderer = Renderer::Auto;
     bool mute = false;
+    // A window only. The first window is the largest of the width : height shape whose frame fits the
+    // display's usable area, centred, unless `remembered` still fits some display; then it is that.
+    bool fitToDisplay = false;
+    std::optional<WindowGeometry> remembered;
+    // A picture file for the window's icon; none when empty or unreadable.
+    std::string iconPath;
 };
 
 // The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
@@ -65,6 +73,9 @@ public:
     static const char* cpuRasteriserIn(const std::string& glRenderer);
     /// True when the software renderer is in use (asked for, headless, or the accelerated one failed).
     bool softwareRenderer() const { return software; }
+    /// The window's last ordinary place (neither maximised, fullscreen nor minimised) and whether it is
+    /// maximised, to come back to next time; nullopt headless.
+    std::optional<WindowGeometry> windowGeometry() const;
     /// Textures currently uploaded (tests check that dead ones are dropped).
     size_t uploadCount() const { return uploads.size(); }
 
@@ -82,9 +93,12 @@ private:
     void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
     void outputSize(int& w, int& h) const;
     void toggleFullscreen();
+    void placeWindow();
+    void trackWindow();
 
     SdlOptions options;
     bool videoInit = false;
+    bool gamepadInit = false;
     bool software = false;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr; // the headless target
@@ -95,6 +109,9 @@ private:
     int reportedHeight = 0;
     SDL_Rect windowedRect{0, 0, 0, 0}; // the window before it went fullscreen
     bool windowedMaximized = false;
+    bool manualFullscreen = false; // covering the display by itself, there being no window manager to ask
+    WindowGeometry ordinary;       // the last place the window had while neither maximised nor fullscreen
+    bool maximizedNow = false;
 
     std::unordered_map<uint64_t, Upload> uploads;
     unsigned framesSinceSweep = 0;

@@ -140,3 +140,39 @@ TEST_F(BattleRun, TheHeaviestMomentNeverClips) {
         wav.close(error);
     }
 }
+
+// The first effect of a battle starts in the block of the tick that asked for it: the capture minus the
+// music rendered on its own is silent (within rounding) until that tick's first frames.
+TEST_F(BattleRun, SoundsStartOnTheTickThatAsksForThem) {
+    std::vector<int16_t> heard;
+    auto* mixer = dynamic_cast<eng::MixerAudioDevice*>(&platform.audio());
+    ASSERT_NE(mixer, nullptr);
+    mixer->setCapture(
+        [&](const int16_t* frames, size_t count) { heard.insert(heard.end(), frames, frames + 2 * count); });
+    auto* audio = eng::AudioEngine::getInstance();
+    audio->setDevice(mixer);
+    start(); // the music starts here, before the first tick
+    size_t asked = 0;
+    for (size_t t = 0; t < 200 && asked == 0; ++t) {
+        tick();
+        if (!audio->effectCounts().empty()) asked = t + 1;
+    }
+    mixer->setCapture(nullptr);
+    audio->setDevice(nullptr);
+    ASSERT_GT(asked, 0u) << "no effect in 200 ticks";
+
+    std::string error;
+    eng::PcmPtr track = eng::decodeSoundFile(std::string(SQUADRUN_RES_DIR) + "/sound/bg1.mp3", error);
+    ASSERT_NE(track, nullptr) << error;
+    eng::Mixer musicAlone;
+    musicAlone.setMusicVolume(0.5f);
+    musicAlone.playMusic(track, true);
+    std::vector<int16_t> reference(heard.size());
+    musicAlone.mix(reference.data(), heard.size() / 2);
+    size_t first = heard.size();
+    for (size_t i = 0; i < heard.size() && first == heard.size(); ++i)
+        if (std::abs(heard[i] - reference[i]) > 2) first = i / 2;
+    EXPECT_EQ(first / kTick, asked - 1)
+        << "tick " << asked << " asked for " << audio->effectCounts().begin()->first;
+    EXPECT_LT(first % kTick, 48u);
+}

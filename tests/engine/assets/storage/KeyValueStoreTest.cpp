@@ -283,7 +283,7 @@ TEST(KeyValueStore, ABatchIsOneFileWrite) {
 
 TEST(KeyValueStore, AFailedWriteKeepsTheOldFileAndLogsOnce) {
     using Step = FaultyFileSystem::Step;
-    for (Step step : {Step::Open, Step::Write, Step::Sync, Step::Close, Step::Rename}) {
+    for (Step step : {Step::Open, Step::PartialWrite, Step::Sync, Step::Close, Step::Rename}) {
         SCOPED_TRACE(static_cast<int>(step));
         TempDir dir;
         FaultyFileSystem fs;
