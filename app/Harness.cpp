@@ -6,6 +6,7 @@
 #include "ScriptPlayer.h"
 #include "WindowSettings.h"
 
+#include "assets/ArtSet.h"
 #include "assets/FileUtils.h"
 #include "assets/ImagePreloader.h"
 #include "assets/audio/AudioEngine.h"
@@ -179,7 +180,18 @@ private:
 } // namespace
 
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
-    resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
+    if (given.empty()) {
+        // Beside the program in a build tree; under share/ of the prefix it is installed in (wherever
+        // that prefix has been moved to).
+        const fs::path dir = programDir(argv0);
+        resolved = (dir / "res").string();
+        std::error_code missing;
+        const fs::path installed = dir.parent_path() / "share" / "squadrun" / "res";
+        if (!fs::is_directory(resolved, missing) && fs::is_directory(installed, missing))
+            resolved = installed.string();
+    } else {
+        resolved = given;
+    }
     std::error_code ec;
     if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
     // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
@@ -353,6 +365,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         eng::Rect{0, 0, static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)},
         1.0f));
     director->setPlatform(platform.get());
+    // The pictures drawn for the canvas's density, chosen once: every screen is built from them.
+    eng::useArtSetFor(director->getView()->getScale());
 
     // The game reads the clock of tick 1 while it launches.
     if (options.clock) eng::setWallClockOverride(*options.clock);
