@@ -4,7 +4,7 @@ show the whole canvas with black bands and take a click on PLAY where it is show
 a 1366x768 screen with its frame; F11 covers the screen and comes back to the same window; a window that
 loses the focus freezes the battle and resumes when it gets it back.
 
-usage: desktop_window.py SQUADRUN RES_DIR [SHOTS_DIR]
+usage: desktop_window.py SQUADRUN RES_DIR [SHOTS_DIR] [--only shapes|first|focus]
 SHOTS_DIR (optional) keeps the screenshots as PNG files to look at.
 """
 import json
@@ -66,12 +66,17 @@ class Display:
 
     def __init__(self, size, wm, work):
         self.procs = []
-        for n in range(90, 200):
-            if not os.path.exists("/tmp/.X%d-lock" % n):
-                break
-        self.env = dict(os.environ, DISPLAY=":%d" % n)
-        self.procs.append(subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "%dx%dx24" % size, "-nolisten", "tcp"],
+        # The server picks a free display itself and says which, so tests side by side never collide.
+        rfd, wfd = os.pipe()
+        self.procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "%dx%dx24" % size,
+                                            "-nolisten", "tcp"], pass_fds=(wfd,),
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        os.close(wfd)
+        with os.fdopen(rfd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number)
         deadline = time.monotonic() + 10
         while subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode != 0:
             if time.monotonic() > deadline:
@@ -315,9 +320,18 @@ class DesktopWindow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
+    args = sys.argv[1:]
+    only = None
+    if "--only" in args:
+        i = args.index("--only")
+        only = args[i + 1]
+        del args[i:i + 2]
+    if len(args) not in (2, 3):
         print(__doc__)
         sys.exit(2)
-    PROGRAM, RES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    SHOTS = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else ""
-    unittest.main(argv=sys.argv[:1])
+    PROGRAM, RES = os.path.abspath(args[0]), os.path.abspath(args[1])
+    SHOTS = os.path.abspath(args[2]) if len(args) == 3 else ""
+    names = {"shapes": "test_window_shapes_show_the_whole_canvas_and_take_play",
+             "first": "test_the_first_window_fits_a_laptop_screen_and_f11_comes_back_to_it",
+             "focus": "test_losing_the_focus_freezes_the_battle_and_getting_it_back_resumes"}
+    unittest.main(argv=sys.argv[:1] + (["DesktopWindow." + names[only]] if only else []))
