@@ -15,6 +15,7 @@ struct Texture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels; // width * height * 4 bytes
+    bool opaque = false;         // every texel's alpha is 255 (set by make())
 
     /// A new texture with a fresh id.
     static std::shared_ptr<Texture> make(std::string name, int width, int height,

@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -269,10 +270,13 @@ bool SdlPlatform::open() {
     } else {
         log("SDL: no gamepads (%s)", SDL_GetError());
     }
+    if (!options.vsync) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     auto tryRenderer = [this](Uint32 kind) {
         // Vsync when the driver offers it, otherwise without.
         SDL_Renderer* r =
-            SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+            options.vsync ? SDL_CreateRenderer(window, -1,
+                                               kind | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC)
+                          : nullptr;
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };
@@ -539,6 +543,34 @@ void SdlPlatform::sweepUploads() {
     uploadsAtSweep = uploads.size();
 }
 
+// A picture with no transparent texel drawn at full opacity covers what is under it: it is copied, not
+// blended. A run whose every triangle maps texels one to one onto whole device pixels (a sprite at scale 1
+// on an integer position) is sampled nearest, which is pixel-exact there; anything scaled, turned or
+// between pixels is filtered. The software renderer samples nearest always.
+void SdlPlatform::chooseSampling(SDL_Texture* tex, const Texture& texture, const Vertex* src, float ox,
+                                 float bottom, float scale) {
+    const size_t n = scratch.size();
+    bool blend = !texture.opaque;
+    for (size_t i = 0; i < n && !blend; ++i)
+        blend = src[i].color.a != 255;
+    const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    if (SDL_BlendMode was; SDL_GetTextureBlendMode(tex, &was) == 0 && was != mode)
+        SDL_SetTextureBlendMode(tex, mode);
+    if (software) return;
+    bool exact = true;
+    for (size_t i = 0; i + 3 <= n && exact; i += 3) {
+        const float dx = ox + src[i].pos.x * scale - src[i].uv.x;
+        const float dy = bottom - src[i].pos.y * scale - src[i].uv.y;
+        exact = dx == std::floor(dx) && dy == std::floor(dy);
+        for (size_t k = i + 1; k < i + 3 && exact; ++k)
+            exact = ox + src[k].pos.x * scale - src[k].uv.x == dx &&
+                    bottom - src[k].pos.y * scale - src[k].uv.y == dy;
+    }
+    const SDL_ScaleMode sampling = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (SDL_ScaleMode was; SDL_GetTextureScaleMode(tex, &was) == 0 && was != sampling)
+        SDL_SetTextureScaleMode(tex, sampling);
+}
+
 void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight,
                                bool allowSnapshot) {
     // Design (0, 0) is the canvas's bottom left corner; the bands around the canvas stay as cleared.
@@ -587,6 +619,8 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth
                 SDL_FPoint{ox + v.pos.x * scale, bottom - v.pos.y * scale}, toSdl(v.color),
                 SDL_FPoint{uOffset + v.uv.x * uScale, flipV ? vOffset - v.uv.y * vScale : v.uv.y * vScale}};
         }
+        if (c.kind == DrawCommand::Kind::Triangles && c.texture)
+            chooseSampling(tex, *c.texture, src, ox, bottom, scale);
         if (software) {
             drawSoftware(tex, scratch);
             continue;

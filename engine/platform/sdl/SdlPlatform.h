@@ -31,6 +31,7 @@ struct SdlOptions {
     std::optional<WindowGeometry> remembered;
     // A picture file for the window's icon; none when empty or unreadable.
     std::string iconPath;
+    bool vsync = true; // present on the display's refresh when the driver offers it
 };
 
 // The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
@@ -38,7 +39,8 @@ struct SdlOptions {
 //
 // Drawing: design units become device pixels as (canvas x + x * scale, canvas bottom - y * scale), so the
 // design origin sits at the bottom left of the list's canvas; nothing is drawn outside the canvas, and the
-// bands beside it stay black. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND;
+// bands beside it stay black. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND (copied
+// without blending where it has no transparency and is drawn at full opacity);
 // vertex colours tint and fade it. Each Texture is uploaded once, keyed by its id, and the upload is dropped
 // once the Texture itself is gone.
 //
@@ -89,6 +91,8 @@ private:
     SDL_Texture* textureFor(const TexturePtr& texture);
     void sweepUploads();
     void drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& vertices);
+    void chooseSampling(SDL_Texture* tex, const Texture& texture, const Vertex* src, float ox, float bottom,
+                        float scale);
     void drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight, bool allowSnapshot);
     void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
     void outputSize(int& w, int& h) const;
