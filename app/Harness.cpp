@@ -6,6 +6,7 @@
 #include "ScriptPlayer.h"
 #include "WindowSettings.h"
 
+#include "assets/ArtSet.h"
 #include "assets/FileUtils.h"
 #include "assets/ImagePreloader.h"
 #include "assets/audio/AudioEngine.h"
@@ -364,6 +365,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         eng::Rect{0, 0, static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)},
         1.0f));
     director->setPlatform(platform.get());
+    // The pictures drawn for the canvas's density, chosen once: every screen is built from them.
+    eng::useArtSetFor(director->getView()->getScale());
 
     // The game reads the clock of tick 1 while it launches.
     if (options.clock) eng::setWallClockOverride(*options.clock);

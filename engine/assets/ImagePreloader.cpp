@@ -1,5 +1,6 @@
 #include "assets/ImagePreloader.h"
 
+#include "assets/ArtSet.h"
 #include "assets/FileUtils.h"
 #include "assets/TextureCache.h"
 
@@ -35,9 +36,12 @@ std::vector<std::string> ImagePreloader::everyPicture() {
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             const fs::path& p = it->path();
-            // A folder that is a search path of its own is walked as one, under its own names.
+            // A folder that is a search path of its own is walked as one, under its own names. A denser art
+            // set's folder holds the same names again: the look-up below finds the set in use.
             if (it->is_directory(ec)) {
-                if (normalisedFolders.count(p.lexically_normal().string())) it.disable_recursion_pending();
+                if (normalisedFolders.count(p.lexically_normal().string()) ||
+                    (it.depth() == 0 && isArtSetFolder(p.filename().string())))
+                    it.disable_recursion_pending();
                 continue;
             }
             std::string ext = p.extension().string();

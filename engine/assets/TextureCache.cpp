@@ -69,18 +69,23 @@ TexturePtr TextureCache::addImage(const std::string& name) {
     } else if (auto bytes = FileUtils::getInstance()->getDataFromFile(path)) {
         decoded = decodeImage(*bytes, &error);
     }
-    if (decoded)
-        result = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
-    else
+    if (decoded) {
+        auto texture = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
+        texture->scale = FileUtils::getInstance()->artScaleOf(path);
+        result = std::move(texture);
+    } else {
         logOnce("TextureCache: cannot decode picture \"" + path + "\" (" + (ec ? "?" : std::to_string(size)) +
                 " bytes): " + error);
+    }
     textures.emplace(path, result);
     return result;
 }
 
 TexturePtr TextureCache::addDecoded(const std::string& path, Texture&& decoded) {
     if (auto it = textures.find(path); it != textures.end()) return it->second;
-    TexturePtr result = Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels));
+    auto texture = Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels));
+    texture->scale = FileUtils::getInstance()->artScaleOf(path);
+    TexturePtr result = std::move(texture);
     textures.emplace(path, result);
     return result;
 }

@@ -1,5 +1,6 @@
 #include "director/Director.h"
 
+#include "assets/Font.h"
 #include "assets/ImagePreloader.h"
 #include "base/Log.h"
 #include "director/Application.h"
@@ -59,6 +60,8 @@ void Director::setView(View* view) {
 
 void Director::updateVisibleSize() {
     Screen::set(getVisibleSize(), getVisibleOrigin());
+    // Labels rasterise their glyphs for the canvas's pixels.
+    Font::setPixelScale(view_ ? view_->getScale() : 1.0f);
 }
 
 Size Director::getVisibleSize() const {

@@ -58,11 +58,17 @@ int main(int argc, char** argv) {
     set.copy("font/Impact.ttf", narrow, "font");
     set.copy("font/LICENSE-DejaVu.txt", licence, "text");
     set.copy("font/LICENSE-Roboto.txt", narrowLicence, "text");
-    assetgen::makeField(set);
-    assetgen::makeHud(set);
-    assetgen::makeMenus(set);
-    assetgen::makeActors(set);
-    assetgen::makeEffects(set);
+    // Every picture in three art sets of the same names (1, 2 and 3 texels per design unit), so the game
+    // draws from the one that matches the device's density.
+    for (int scale : {1, 2, 3}) {
+        set.beginArtSet(scale);
+        assetgen::makeField(set);
+        assetgen::makeHud(set);
+        assetgen::makeMenus(set);
+        assetgen::makeActors(set);
+        assetgen::makeEffects(set);
+    }
+    set.beginArtSet(1);
     assetgen::makeSounds(set);
     assetgen::makeIcons(set);
     bool ok = set.finish();
