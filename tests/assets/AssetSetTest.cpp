@@ -428,12 +428,44 @@ TEST(AssetLayout, PicturesTheGameSizesFromOneAnotherMatch) {
     const auto badge = pictureSize("upgradeui/achievement_1.png");
     EXPECT_LE(60 + 5 * badge.first, 640);
     EXPECT_LE(badge.second, 110);
-    // Menu buttons 0.1 x 960 apart do not overlap.
-    EXPECT_LE(back.second, 96);
+    // Menu buttons 0.1 x the height apart do not overlap, down to the shortest screen (853).
+    EXPECT_LE(back.second, 85);
     // The overlay's two buttons are centred 0.1 x the panel height below the panel: they hang below it.
     const auto panelButton = pictureSize("btn_normol_bg.png");
     for (const char* panel : {"end_result_bg.png", "pasue_bg.png"})
         EXPECT_GE(pictureSize(panel).second, 5 * panelButton.second) << panel;
+}
+
+// The menu's backdrop is centred on the screen, whose height runs from 853 (3:4) to 1494 (9:21). Its title
+// (the only bright pixels in it) shows whole at every height and never where a menu button or the coin
+// panel lands.
+TEST(AssetLayout, TheMenuTitleStaysClearOfTheMenuAtEveryHeight) {
+    const Image bg = load(resDir / "upgradeui/mainbg.png");
+    ASSERT_TRUE(bg.ok());
+    int first = bg.h, last = -1;
+    for (int y = 0; y < bg.h; ++y)
+        for (int x = 0; x < bg.w; ++x) {
+            const uint8_t* p =
+                &bg.rgba[(static_cast<size_t>(y) * static_cast<size_t>(bg.w) + static_cast<size_t>(x)) * 4];
+            if (std::max({p[0], p[1], p[2]}) > 200) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        }
+    ASSERT_LE(first, last) << "no title";
+    const double button = pictureSize("upgradeui/btn_1.png").second;
+    const double panel = pictureSize("first_page_icon_bg.png").second;
+    for (int H = 853; H <= 1494; ++H) {
+        // Screen y (up) of a picture row (down from the top).
+        auto screenY = [&](int row) { return H / 2.0 + bg.h / 2.0 - row; };
+        const double top = screenY(first), bottom = screenY(last + 1);
+        ASSERT_LE(top, H) << H;
+        ASSERT_GE(bottom, 0) << H;
+        // EXIT to PLAY, centred at 0.5 to 0.8 of the height; the coin panel centred at 0.1.
+        const bool clearOfButtons = top < 0.5 * H - button / 2 || bottom > 0.8 * H + button / 2;
+        const bool clearOfPanel = top < 0.1 * H - panel / 2 || bottom > 0.1 * H + panel / 2;
+        ASSERT_TRUE(clearOfButtons && clearOfPanel) << "title at " << bottom << ".." << top << " on " << H;
+    }
 }
 
 TEST(AssetLayout, BackgroundTilesWithoutASeam) {

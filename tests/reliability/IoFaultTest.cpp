@@ -205,7 +205,7 @@ TEST_F(IoFaults, TheMonkeyPlaysOnThroughAFlakyDisk) {
     app::Options options;
     options.headless = true;
     options.clock = kClock;
-    app::Monkey monkey(17, options);
+    app::Monkey monkey(18, options);
     monkey.start();
 
     const Fault spells[] = {kNoFault, kFullDisk,  kNoFault, kRenameFault,
