@@ -35,8 +35,8 @@ std::string inQuotes(std::string_view text) {
 
 // Returns an error message, or an empty string when every value is sound.
 std::string validate(const std::string& frames, const std::string& device, const std::string& clock,
-                     const std::string& renderer, const std::string& monkey, Options& options,
-                     const CLI::App& cli) {
+                     const std::string& renderer, const std::string& monkey, const std::string& preload,
+                     Options& options, const CLI::App& cli) {
     if (cli.count("--frames")) {
         if (looksNegative(frames))
             return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
@@ -57,6 +57,7 @@ std::string validate(const std::string& frames, const std::string& device, const
             return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
                    " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
                    " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(device);
+        options.deviceGiven = true;
         options.deviceWidth = static_cast<int>(*w);
         options.deviceHeight = static_cast<int>(*h);
     }
@@ -66,6 +67,16 @@ std::string validate(const std::string& frames, const std::string& device, const
         if (!value || *value > kMaxClockSeconds)
             return "--clock: expected whole seconds since the epoch, got " + inQuotes(clock);
         options.clock = *value;
+    }
+    if (cli.count("--preload")) {
+        if (preload == "worker")
+            options.preload = Preload::Worker;
+        else if (preload == "launch")
+            options.preload = Preload::Launch;
+        else if (preload == "off")
+            options.preload = Preload::Off;
+        else
+            return "--preload: expected 'worker', 'launch' or 'off', got " + inQuotes(preload);
     }
     if (cli.count("--renderer")) {
         if (renderer == "software")
@@ -100,7 +111,7 @@ std::string validate(const std::string& frames, const std::string& device, const
 CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     Options& options = result.options;
-    std::string frames, device, clock, renderer, monkey;
+    std::string frames, device, clock, renderer, monkey, preload;
 
     CLI::App cli{"Squad Run: a portrait arcade shooter. Without flags it opens a window.", "squadrun"};
     cli.set_version_flag("--version", std::string("squadrun ") + SQUADRUN_VERSION);
@@ -130,6 +141,11 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")
         ->type_name("NAME");
+    cli.add_option(
+           "--preload", preload,
+           "When pictures are decoded: worker (on a thread while the menu idles; the window's "
+           "default), launch (all before the first tick; the headless default) or off (when first used)")
+        ->type_name("WHEN");
     cli.add_option("--monkey", monkey,
                    "Seeded random play with the game's invariants checked every tick (with --headless "
                    "and --frames; exit 3 and a replay script on a failure)")
@@ -148,7 +164,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::ExtrasError& e) {
         // Usually a flag left without its value took the next flag as the value, and that flag's
         // value is what is left over: name the flag that lost its value.
-        std::string message = validate(frames, device, clock, renderer, monkey, options, cli);
+        std::string message = validate(frames, device, clock, renderer, monkey, preload, options, cli);
         if (message.empty()) message = e.what();
         result.error = "squadrun: " + message + "\nRun with --help for the flags.\n";
         result.exitCode = 2;
@@ -162,7 +178,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         result.exitCode = 2;
         return result;
     }
-    if (auto message = validate(frames, device, clock, renderer, monkey, options, cli); !message.empty()) {
+    if (auto message = validate(frames, device, clock, renderer, monkey, preload, options, cli);
+        !message.empty()) {
         result.error = "squadrun: " + message + "\n";
         result.exitCode = 2;
     }

@@ -7,6 +7,8 @@
 namespace app {
 
 enum class Renderer { Software, Accelerated };
+// When pictures are decoded: on a worker thread while the menu idles, all at launch, or when first used.
+enum class Preload { Worker, Launch, Off };
 
 // Everything the command line can ask for. Empty paths mean "not given".
 struct Options {
@@ -14,6 +16,7 @@ struct Options {
     std::optional<int64_t> frames; // run ticks 1..frames, then exit 0
     int deviceWidth = 640;         // the physical surface in pixels
     int deviceHeight = 960;
+    bool deviceGiven = false;     // --device was given: a window of exactly that size
     std::string saveDir;          // empty: the per-user data folder
     std::string resDir;           // empty: "res" beside the program
     std::optional<int64_t> clock; // the wall clock in seconds at tick 1; empty: the real clock
@@ -26,6 +29,9 @@ struct Options {
     bool mute = false;
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
+    // Default: a worker in a window (at launch where there are no threads); off in headless runs, which
+    // mostly last a few hundred ticks and must start fast.
+    std::optional<Preload> preload;
     // Seeded random input with the invariants checked after every tick (needs --headless and --frames).
     std::optional<uint64_t> monkeySeed;
 };

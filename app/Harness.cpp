@@ -4,8 +4,11 @@
 #include "InputScript.h"
 #include "Monkey.h"
 #include "ScriptPlayer.h"
+#include "WindowSettings.h"
 
+#include "assets/ArtSet.h"
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "assets/audio/AudioEngine.h"
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/SaveFolderLock.h"
@@ -270,7 +273,18 @@ void queueInputEvent(eng::InputEvent event) {
 }
 
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
-    resolved = given.empty() ? (fs::path(programDir(argv0)) / "res").string() : given;
+    if (given.empty()) {
+        // Beside the program in a build tree; under share/ of the prefix it is installed in (wherever
+        // that prefix has been moved to).
+        const fs::path dir = programDir(argv0);
+        resolved = (dir / "res").string();
+        std::error_code missing;
+        const fs::path installed = dir.parent_path() / "share" / "squadrun" / "res";
+        if (!fs::is_directory(resolved, missing) && fs::is_directory(installed, missing))
+            resolved = installed.string();
+    } else {
+        resolved = given;
+    }
     std::error_code ec;
     if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
     // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
@@ -408,10 +422,20 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         sdl.width = options.deviceWidth;
         sdl.height = options.deviceHeight;
         sdl.mute = options.mute || options.headless;
-        auto renderer =
-            options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Accelerated);
-        sdl.renderer = renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                                                      : eng::SdlOptions::Renderer::Accelerated;
+        if (!options.headless) {
+            // Without --device the window fits the screen, or comes back where the player left it.
+            sdl.fitToDisplay = !options.deviceGiven;
+            if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
+            sdl.iconPath =
+                (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        }
+        // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
+        if (options.renderer)
+            sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
+                                                                   : eng::SdlOptions::Renderer::Accelerated;
+        else
+            sdl.renderer =
+                options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
         platform = eng::SdlPlatform::create(sdl);
         if (!platform) {
             std::cerr << "squadrun: cannot open "
@@ -447,10 +471,20 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         eng::Rect{0, 0, static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)},
         1.0f));
     director->setPlatform(platform.get());
+    // The pictures drawn for the canvas's density, chosen once: every screen is built from them.
+    eng::useArtSetFor(director->getView()->getScale());
 
     // The game reads the clock of tick 1 while it launches.
     if (options.clock) eng::setWallClockOverride(*options.clock);
     application->applicationDidFinishLaunching();
+    // The menu's own pictures were decoded while it was built; every other picture now, before the tick
+    // that needs it.
+    const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
+    if (preload != Preload::Off)
+        eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
+                                                  preload == Preload::Worker
+                                                      ? eng::ImagePreloader::Mode::Worker
+                                                      : eng::ImagePreloader::Mode::Launch);
 
     std::unique_ptr<Monkey> monkey;
     if (options.monkeySeed) {
@@ -461,7 +495,14 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
                                        frameLog.is_open() ? &frameLog : nullptr)
                      ->loop();
 
+    // The window's place for next time; losing it costs nothing but a centred window.
+    if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(platform.get()); sdl && !options.headless) {
+        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(saveDir, *geometry))
+            std::cerr << "squadrun: cannot remember the window's place in " << saveDir << "\n";
+    }
+
     // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
+    eng::ImagePreloader::getInstance()->stop();
     director->reset();
     audio->setDevice(nullptr);
     if (wav.isOpen()) {

@@ -1,13 +1,14 @@
-# cmake -DSITE=<site folder> -DSOURCE=<web/site> -DICONS=<icons folder> -P MakeSite.cmake
+# cmake -DSITE=<site folder> -DSOURCE=<web/site> -DICONS=<res/icons/hicolor> -P MakeSite.cmake
 # Copies the page's files next to the program's and writes sw.js with the build's name and file list.
 foreach(f index.html boot.js manifest.webmanifest)
   configure_file(${SOURCE}/${f} ${SITE}/${f} COPYONLY)
 endforeach()
-foreach(f icon-192.png icon-512.png icon-maskable-512.png)
-  configure_file(${ICONS}/${f} ${SITE}/${f} COPYONLY)
+# The asset generator's theme icons (the desktop's) serve as the page's.
+foreach(size 256 512)
+  configure_file(${ICONS}/${size}x${size}/apps/squadrun.png ${SITE}/icon-${size}.png COPYONLY)
 endforeach()
 
-set(files index.html boot.js manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png
+set(files index.html boot.js manifest.webmanifest icon-256.png icon-512.png
           squadrun.js squadrun.wasm squadrun.data)
 set(hashes "")
 set(list "\"./\"")

@@ -94,10 +94,27 @@ void FileUtils::setDefaultRoot(const std::string& dir) {
     lookupCache.clear();
 }
 
+void FileUtils::setArtFolders(std::vector<ArtFolder> folders) {
+    artFolders.clear();
+    for (auto& f : folders)
+        if (!f.folder.empty() && f.scale > 0) artFolders.push_back(std::move(f));
+    lookupCache.clear();
+}
+
+float FileUtils::artScaleOf(const std::string& path) const {
+    for (const auto& art : artFolders)
+        for (const auto& dir : searchFolders()) {
+            const std::string prefix = joinPath(dir, art.folder) + '/';
+            if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0) return art.scale;
+        }
+    return 1;
+}
+
 void FileUtils::reset() {
     defaultRoot.clear();
     searchPaths.clear();
     aliases.clear();
+    artFolders.clear();
     lookupCache.clear();
 }
 
@@ -118,6 +135,15 @@ std::string FileUtils::resolveSearchPath(const std::string& path) const {
     return joinPath(defaultRoot, path);
 }
 
+std::vector<std::string> FileUtils::searchFolders() const {
+    // The default root is searched first, then the search paths in order.
+    std::vector<std::string> dirs;
+    dirs.push_back(defaultRoot);
+    for (const auto& p : searchPaths)
+        dirs.push_back(resolveSearchPath(p));
+    return dirs;
+}
+
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return "";
     if (auto it = lookupCache.find(name); it != lookupCache.end()) return it->second;
@@ -128,17 +154,16 @@ std::string FileUtils::fullPathForFilename(const std::string& name) const {
     } else if (auto rel = normaliseRelative(name); !rel) {
         logOnce("FileUtils: refusing \"" + name + "\": it climbs out of the search paths");
     } else {
-        // The default root is searched first, then the search paths in order.
-        std::vector<std::string> dirs;
-        dirs.push_back(defaultRoot);
-        for (const auto& p : searchPaths)
-            dirs.push_back(resolveSearchPath(p));
-        for (const auto& dir : dirs) {
-            std::string candidate = joinPath(dir, *rel);
-            if (isRegularFile(candidate)) {
-                found = candidate;
-                break;
+        // Each folder's art sets first, densest first, so a picture drawn for the device's density wins
+        // over the base one beside it, and whatever a set leaves out (sounds, fonts, pictures too large
+        // for it) comes from the next set or the folder itself.
+        for (const auto& dir : searchFolders()) {
+            for (size_t i = 0; i <= artFolders.size() && found.empty(); ++i) {
+                std::string candidate =
+                    joinPath(i < artFolders.size() ? joinPath(dir, artFolders[i].folder) : dir, *rel);
+                if (isRegularFile(candidate)) found = candidate;
             }
+            if (!found.empty()) break;
         }
     }
     lookupCache.emplace(name, found);

@@ -24,9 +24,25 @@ public:
     void setSearchPathAlias(const std::string& path, const std::string& dir);
     /// The search paths as given, after the default root (which is always searched first).
     std::vector<std::string> getSearchPaths() const;
+    /// The folders a relative name is looked up in, in order: the default root, then each search path.
+    std::vector<std::string> searchFolders() const;
     /// The folder relative search paths live under; "" (the working folder) until set.
     void setDefaultRoot(const std::string& dir);
     const std::string& getDefaultRoot() const { return defaultRoot; }
+
+    /// A folder of pictures drawn at `scale` texels per design unit.
+    struct ArtFolder {
+        std::string folder;
+        float scale = 1;
+    };
+    /// The art sets, densest first: every relative name is looked up in each of these folders inside the
+    /// default root and each search path, in order, then where it would be without one. Empty (the
+    /// default): no such folders.
+    void setArtFolders(std::vector<ArtFolder> folders);
+    const std::vector<ArtFolder>& getArtFolders() const { return artFolders; }
+    /// Texels per design unit of the picture or atlas file at `path` (a full path as this class gives
+    /// them): the scale of the art folder it lies in, else 1.
+    float artScaleOf(const std::string& path) const;
 
     /// The path of the first existing file for `name`, or "" if none. An absolute name is used as is;
     /// a relative name that climbs out of its search path with ".." is refused.
@@ -45,6 +61,7 @@ private:
     std::string defaultRoot;
     std::vector<std::string> searchPaths;
     std::unordered_map<std::string, std::string> aliases;
+    std::vector<ArtFolder> artFolders;
     // name -> full path ("" for a miss). Cleared whenever the search paths change.
     mutable std::unordered_map<std::string, std::string> lookupCache;
 };

@@ -35,6 +35,7 @@ struct FontState {
     std::list<std::pair<std::string, RenderedText>> lru; // most recent first
     std::unordered_map<std::string, std::list<std::pair<std::string, RenderedText>>::iterator> blocks;
     unsigned rasterised = 0;
+    float pixelScale = 1;
 
     ~FontState() {
         // Fonts are closed while TTF is still up; the process keeps none past this point.
@@ -61,8 +62,9 @@ TTF_Font* openFont(const std::string& path, int points, int outline) {
     return font;
 }
 
-// Both faces of a style, or nullopt (logged once) when the font cannot be used.
-std::optional<FontPair> fontsFor(const TextStyle& style) {
+// Both faces of a style at `scale` times its size (and outline), or nullopt (logged once) when the font
+// cannot be used.
+std::optional<FontPair> fontsFor(const TextStyle& style, float scale = 1) {
     auto& s = state();
     if (!s.initialised && !s.initFailed) {
         if (TTF_Init() == 0)
@@ -85,6 +87,11 @@ std::optional<FontPair> fontsFor(const TextStyle& style) {
     }
     int points = static_cast<int>(std::lround(style.fontSize));
     int outline = std::clamp(style.outlineSize, 0, 100);
+    if (scale != 1) {
+        points = std::max(1, static_cast<int>(std::lround(style.fontSize * scale)));
+        if (outline > 0)
+            outline = std::max(1, static_cast<int>(std::lround(static_cast<float>(outline) * scale)));
+    }
     FontPair pair;
     pair.plain = openFont(path, points, 0);
     if (!pair.plain) return std::nullopt;
@@ -190,11 +197,11 @@ struct Layout {
     int height = 0;
 };
 
-Layout layout(const std::string& text, const TextStyle& style, const FontPair& fonts) {
+// Measures lines already broken.
+Layout measureLines(std::vector<std::string> lines, const FontPair& fonts) {
     Layout l;
-    if (text.empty()) return l;
     TTF_Font* font = fonts.measuring();
-    l.lines = layoutLines(text, style, font);
+    l.lines = std::move(lines);
     // An outlined face grows by the outline on every side.
     l.lineHeight = TTF_FontHeight(fonts.plain) + 2 * fonts.outline;
     l.lineSkip = std::max(TTF_FontLineSkip(fonts.plain) + 2 * fonts.outline, l.lineHeight);
@@ -206,6 +213,11 @@ Layout layout(const std::string& text, const TextStyle& style, const FontPair& f
     int n = static_cast<int>(l.lines.size());
     l.height = (n - 1) * l.lineSkip + l.lineHeight;
     return l;
+}
+
+Layout layout(const std::string& text, const TextStyle& style, const FontPair& fonts) {
+    if (text.empty()) return {};
+    return measureLines(layoutLines(text, style, fonts.measuring()), fonts);
 }
 
 // Blends a white glyph surface (alpha = coverage) tinted `color` over `dst` at (x, y).
@@ -269,6 +281,8 @@ std::string cacheKey(const std::string& text, const TextStyle& s) {
     key += s.breakWithoutSpace ? 'b' : 'w';
     key += static_cast<char>('0' + static_cast<int>(s.alignment));
     key += '\0';
+    key += std::to_string(state().pixelScale);
+    key += '\0';
     key += text;
     return key;
 }
@@ -314,6 +328,14 @@ RenderedText Font::render(const std::string& text, const TextStyle& style) {
     Layout l = layout(text, style, *fonts);
     RenderedText result;
     result.size = Size(static_cast<float>(l.width), static_cast<float>(l.height));
+    result.pixelScale = s.pixelScale;
+    if (s.pixelScale != 1 && l.width > 0 && l.height > 0) {
+        // The same lines set in the face enlarged to the device's pixels.
+        auto dense = fontsFor(style, s.pixelScale);
+        if (!dense) return {};
+        fonts = dense;
+        l = measureLines(std::move(l.lines), *fonts);
+    }
     if (l.width > 0 && l.height > 0) {
         ++s.rasterised;
         std::vector<uint8_t> pixels(static_cast<size_t>(l.width) * static_cast<size_t>(l.height) * 4, 0);
@@ -327,7 +349,9 @@ RenderedText Font::render(const std::string& text, const TextStyle& style) {
             drawLine(fonts->plain, l.lines[i], style.color, pixels, l.width, l.height, x + fonts->outline,
                      y + fonts->outline);
         }
-        result.texture = Texture::make("text:" + text, l.width, l.height, std::move(pixels));
+        auto texture = Texture::make("text:" + text, l.width, l.height, std::move(pixels));
+        texture->scale = s.pixelScale;
+        result.texture = std::move(texture);
     }
     s.lru.emplace_front(key, result);
     s.blocks[key] = s.lru.begin();
@@ -345,6 +369,14 @@ void Font::clearCache() {
     for (auto& [key, font] : s.fonts)
         if (font) TTF_CloseFont(font);
     s.fonts.clear();
+}
+
+void Font::setPixelScale(float scale) {
+    state().pixelScale = std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+float Font::pixelScale() {
+    return state().pixelScale;
 }
 
 unsigned Font::rasterCount() {

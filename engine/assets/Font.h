@@ -24,16 +24,24 @@ struct TextStyle {
 };
 
 // A rasterised text block: straight RGBA, rows top to bottom. `texture` is null for an empty block.
+// `size` is in design units; the texture holds about size × pixelScale texels.
 struct RenderedText {
     TexturePtr texture;
     Size size;
+    float pixelScale = 1;
 };
 
 // TrueType text: line breaking, measuring and rasterising. Missing fonts give a 0 x 0 block (logged once).
 class Font {
 public:
-    /// Rasterises `text`; an unchanged (text, style) returns the cached picture without rasterising.
+    /// Rasterises `text` at the current pixel scale; an unchanged (text, style, scale) returns the cached
+    /// picture without rasterising. Lines break and the size is measured at the style's own size, so the
+    /// block's size in design units is the same at every scale; only its texels are finer.
     static RenderedText render(const std::string& text, const TextStyle& style);
+    /// Device pixels per design unit that text is rasterised for (1 until set; the Director sets the
+    /// canvas's).
+    static void setPixelScale(float scale);
+    static float pixelScale();
     /// The size render would give, without rasterising.
     static Size measure(const std::string& text, const TextStyle& style);
     /// The lines `text` breaks into: explicit "\n", then wrapping within style.lineWidth.

@@ -15,8 +15,8 @@ struct SpriteFrame {
     TexturePtr texture;   // never null for a frame from the cache
     Rect rect;            // texels in the sheet, top-left origin, unrotated w,h
     bool rotated = false; // stored 90° clockwise in the sheet (it covers rect.size.height x width texels)
-    Vec2 offset;          // of the trimmed rect's centre from the source's centre, y up
-    Size originalSize;    // untrimmed
+    Vec2 offset;          // of the trimmed rect's centre from the source's centre, y up, design units
+    Size originalSize;    // untrimmed, design units (texels ÷ the texture's scale)
 };
 
 using SpriteFramePtr = std::shared_ptr<const SpriteFrame>;

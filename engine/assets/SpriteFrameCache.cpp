@@ -53,6 +53,14 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         return false;
     }
 
+    // The rectangles are texels of the sheet; the offsets and source sizes become design units. A sheet and
+    // its picture must come from the same art set, or the rectangles would not match the texels.
+    const float scale = files->artScaleOf(plistPath);
+    if (texture->scale != scale) {
+        logOnce("SpriteFrameCache: atlas \"" + plistPath + "\" and its picture \"" + texture->name +
+                "\" come from different art sets");
+        return false;
+    }
     for (const AtlasFrame& f : atlas->frames) {
         // A rotated frame covers height x width texels in the sheet.
         float w = f.rotated ? f.rect.size.height : f.rect.size.width;
@@ -69,8 +77,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         frame->texture = texture;
         frame->rect = f.rect;
         frame->rotated = f.rotated;
-        frame->offset = f.offset;
-        frame->originalSize = f.originalSize;
+        frame->offset = {f.offset.x / scale, f.offset.y / scale};
+        frame->originalSize = {f.originalSize.width / scale, f.originalSize.height / scale};
         frames.emplace(f.name, std::move(frame));
     }
     loadedSheets[key] = true;

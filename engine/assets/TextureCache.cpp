@@ -1,12 +1,14 @@
 #include "assets/TextureCache.h"
 
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 
 #include <stb/stb_image.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 
 namespace eng {
 
@@ -18,6 +20,15 @@ std::optional<Texture> decodeImage(std::string_view bytes, std::string* error) {
     if (bytes.empty()) return fail("empty file");
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("file too large");
     int w = 0, h = 0, channels = 0;
+    // The header alone: no pixel buffer exists until the declared size has passed.
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                               &w, &h, &channels)) {
+        const char* reason = stbi_failure_reason();
+        return fail(reason ? reason : "cannot read its header");
+    }
+    if (w > kMaxPictureSide || h > kMaxPictureSide)
+        return fail("its header declares " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels, more than " + std::to_string(kMaxPictureSide) + " on a side");
     stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                           static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!data) {
@@ -44,19 +55,37 @@ TexturePtr TextureCache::addImage(const std::string& name) {
         logOnce("TextureCache: missing picture \"" + name + "\"");
         return nullptr;
     }
-    if (auto it = textures.find(path); it != textures.end()) {
-        if (!it->second) logOnce("TextureCache: cannot decode picture \"" + path + "\"");
-        return it->second;
-    }
+    // A picture that failed was logged when it failed; asking again (every frame) adds nothing.
+    if (auto it = textures.find(path); it != textures.end()) return it->second;
     TexturePtr result;
-    auto bytes = FileUtils::getInstance()->getDataFromFile(path);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
     std::string error = "cannot read file";
-    std::optional<Texture> decoded;
-    if (bytes) decoded = decodeImage(*bytes, &error);
-    if (decoded)
-        result = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
-    else
-        logOnce("TextureCache: cannot decode picture \"" + path + "\": " + error);
+    std::optional<Texture> decoded = ImagePreloader::getInstance()->take(path);
+    if (decoded) {
+        // Decoded ahead, by the same decodeImage.
+    } else if (!ec && size > kMaxPictureFileBytes) {
+        error = "the file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MB";
+    } else if (auto bytes = FileUtils::getInstance()->getDataFromFile(path)) {
+        decoded = decodeImage(*bytes, &error);
+    }
+    if (decoded) {
+        auto texture = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
+        texture->scale = FileUtils::getInstance()->artScaleOf(path);
+        result = std::move(texture);
+    } else {
+        logOnce("TextureCache: cannot decode picture \"" + path + "\" (" + (ec ? "?" : std::to_string(size)) +
+                " bytes): " + error);
+    }
+    textures.emplace(path, result);
+    return result;
+}
+
+TexturePtr TextureCache::addDecoded(const std::string& path, Texture&& decoded) {
+    if (auto it = textures.find(path); it != textures.end()) return it->second;
+    auto texture = Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels));
+    texture->scale = FileUtils::getInstance()->artScaleOf(path);
+    TexturePtr result = std::move(texture);
     textures.emplace(path, result);
     return result;
 }

@@ -16,6 +16,10 @@ void emit(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     if (observer()) observer()(line);
 }
+std::unordered_set<std::string>& seenOnce() {
+    static std::unordered_set<std::string> seen;
+    return seen;
+}
 } // namespace
 
 void log(const char* format, ...) {
@@ -36,8 +40,11 @@ void log(const char* format, ...) {
 }
 
 void logOnce(const std::string& message) {
-    static std::unordered_set<std::string> seen;
-    if (seen.insert(message).second) emit(message);
+    if (seenOnce().insert(message).second) emit(message);
+}
+
+void resetLogOnce() {
+    seenOnce().clear();
 }
 
 void setLogObserver(std::function<void(const std::string&)> o) {

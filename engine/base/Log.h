@@ -10,6 +10,8 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /// Logs `message` only the first time this exact text is seen (missing assets and the like).
 void logOnce(const std::string& message);
+/// Forgets every text logOnce has seen, as in a new process (tests).
+void resetLogOnce();
 
 /// Tests can watch log lines; the line still goes to standard error. Pass nullptr to stop.
 void setLogObserver(std::function<void(const std::string&)> observer);

@@ -1,5 +1,7 @@
 #include "director/Director.h"
 
+#include "assets/Font.h"
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 #include "director/Application.h"
 #include "director/RadialWipeTransition.h"
@@ -19,8 +21,14 @@ Director* Director::getInstance() {
     return &director;
 }
 
-Director::Director()
-    : view_(std::make_unique<View>("Squad Run", Size{640, 960})), frame_(std::make_unique<DrawList>()) {
+namespace {
+// The view a process starts with, before the game's launch sets its design resolution.
+View* defaultView() {
+    return new View("Squad Run", Size{640, 960});
+}
+} // namespace
+
+Director::Director() : view_(defaultView()), frame_(std::make_unique<DrawList>()) {
     // Constructed first so they outlive the Director: its scenes' nodes use them when destroyed at exit.
     ActionManager::getInstance();
     Scheduler::getInstance();
@@ -52,6 +60,8 @@ void Director::setView(View* view) {
 
 void Director::updateVisibleSize() {
     Screen::set(getVisibleSize(), getVisibleOrigin());
+    // Labels rasterise their glyphs for the canvas's pixels.
+    Font::setPixelScale(view_ ? view_->getScale() : 1.0f);
 }
 
 Size Director::getVisibleSize() const {
@@ -139,6 +149,7 @@ void Director::applyPendingScene() {
         wipe_.reset();
     }
     running_ = next;
+    if (view_) view_->setShownDesignSize(running_->getContentSize());
     getEventDispatcher()->setSceneRoot(running_.get());
     getEventDispatcher()->setEnabled(wipe_ == nullptr);
     running_->onEnter();
@@ -241,6 +252,7 @@ void Director::deliver(const InputEvent& e) {
 }
 
 namespace {
+constexpr size_t kPreloadUploadBytesPerTick = 4u << 20;
 using StatsClock = std::chrono::steady_clock;
 int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -256,6 +268,11 @@ void Director::tick(const std::vector<InputEvent>& events) {
     // What was started or scheduled during the last tick becomes eligible now.
     actions->beginTick();
     scheduler->beginTick();
+    // Pictures decoded ahead join the texture cache, and a few megabytes of them go to the backend, so the
+    // tick that first shows them neither decodes nor uploads.
+    ImagePreloader::getInstance()->collect(kPreloadUploadBytesPerTick, [this](const TexturePtr& t) {
+        if (platform_) platform_->prepareTexture(t);
+    });
     for (const InputEvent& e : events)
         deliver(e);
     applyPendingScene();
@@ -334,6 +351,7 @@ void Director::reset() {
     running_.reset();
     pending_.reset();
     hasPending_ = false;
+    if (view_) view_->setShownDesignSize({});
     wipe_.reset();
     outsideTouches_.clear();
     frame_->clear();
@@ -347,6 +365,12 @@ void Director::reset() {
     ticks_ = totalFrames_ = 0;
     setAnimationInterval(0.025);
     AutoreleasePool::instance().clear();
+}
+
+void Director::resetToProcessStart() {
+    reset();
+    platform_ = nullptr;
+    setView(defaultView());
 }
 
 } // namespace eng

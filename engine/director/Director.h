@@ -84,6 +84,8 @@ public:
     /// Drops the scenes, actions, updates, listeners and pooled objects and restores the defaults
     /// (tests, and the host at exit).
     void reset();
+    /// reset(), and also no backend and a fresh default view: the Director a new process has (tests).
+    void resetToProcessStart();
 
 private:
     Director();

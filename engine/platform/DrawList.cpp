@@ -12,6 +12,10 @@ std::shared_ptr<Texture> Texture::make(std::string name, int width, int height, 
     t->width = width;
     t->height = height;
     t->pixels = std::move(pixels);
+    bool opaque = !t->pixels.empty();
+    for (size_t i = 3; i < t->pixels.size() && opaque; i += 4)
+        opaque = t->pixels[i] == 255;
+    t->opaque = opaque;
     return t;
 }
 

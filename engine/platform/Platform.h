@@ -94,6 +94,9 @@ public:
     virtual bool screenshot(const std::string& path) = 0;
     /// The sound device.
     virtual AudioDevice& audio() = 0;
+    /// Uploads a picture ahead of its first draw (pictures decoded ahead of the screens that use them);
+    /// backends without uploads ignore it.
+    virtual void prepareTexture(const TexturePtr&) {}
     /// True when the platform paces ticks on wall time (a window); false for headless runs.
     virtual bool realTime() const = 0;
 };

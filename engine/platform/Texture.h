@@ -14,7 +14,9 @@ struct Texture {
     std::string name; // the resolved file path, or a description for generated pictures (labels)
     int width = 0;
     int height = 0;
+    float scale = 1; // texels per design unit: the art set a picture came from, the raster scale of text
     std::vector<uint8_t> pixels; // width * height * 4 bytes
+    bool opaque = false;         // every texel's alpha is 255 (set by make())
 
     /// A new texture with a fresh id.
     static std::shared_ptr<Texture> make(std::string name, int width, int height,

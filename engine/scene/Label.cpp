@@ -70,7 +70,9 @@ void Label::setTTFConfig(const std::string& fontFile, float fontSize) {
 }
 
 void Label::draw(DrawList& list, const AffineTransform& toWorld, const RenderState& state) {
-    if (renderDirty_) {
+    // Text is rasterised for the canvas's pixels; a canvas of another density (a resized window) sets it
+    // again.
+    if (renderDirty_ || rendered_.pixelScale != Font::pixelScale()) {
         rendered_ = Font::render(text_, style_);
         renderDirty_ = false;
     }
@@ -78,8 +80,23 @@ void Label::draw(DrawList& list, const AffineTransform& toWorld, const RenderSta
     const Size& cs = getContentSize();
     const auto tw = static_cast<float>(rendered_.texture->width);
     const auto th = static_cast<float>(rendered_.texture->height);
-    const Vec2 pos[4] = {toWorld.apply({0, 0}), toWorld.apply({cs.width, 0}),
-                         toWorld.apply({cs.width, cs.height}), toWorld.apply({0, cs.height})};
+    // The glyphs keep their own shape at every density: a block rasterised at another scale comes out a
+    // little narrower or wider than the box measured at the design size (hinting rounds advances to whole
+    // pixels at each size), so it is drawn at its own size with its anchor point where the box's is: a
+    // left-anchored count still starts at its place, a centred title stays centred. At scale 1 it is
+    // exactly the box.
+    const float k = rendered_.texture->scale > 0 ? rendered_.texture->scale : 1;
+    float x0 = 0, y0 = 0, x1 = cs.width, y1 = cs.height;
+    if (k != 1) {
+        const float w = tw / k, h = th / k;
+        const Vec2 a = getAnchorPoint();
+        x0 = (cs.width - w) * a.x;
+        y0 = (cs.height - h) * a.y;
+        x1 = x0 + w;
+        y1 = y0 + h;
+    }
+    const Vec2 pos[4] = {toWorld.apply({x0, y0}), toWorld.apply({x1, y0}), toWorld.apply({x1, y1}),
+                         toWorld.apply({x0, y1})};
     const Vec2 uv[4] = {{0, th}, {tw, th}, {tw, 0}, {0, 0}};
     list.addQuad(rendered_.texture, pos, uv, vertexColor(state));
 }

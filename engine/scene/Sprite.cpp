@@ -60,7 +60,7 @@ void Sprite::setTexture(const std::string& file) {
         const auto w = static_cast<float>(texture->width);
         const auto h = static_cast<float>(texture->height);
         frame->rect = {0, 0, w, h};
-        frame->originalSize = {w, h};
+        frame->originalSize = {w / texture->scale, h / texture->scale};
         setSpriteFrame(SpriteFramePtr(std::move(frame)));
     }
     imageName_ = file;
@@ -73,14 +73,15 @@ TexturePtr Sprite::getTexture() const {
 bool Sprite::pictureQuad(Vec2 pos[4], Vec2 uv[4]) const {
     if (!frame_ || !frame_->texture) return false;
     const SpriteFrame& f = *frame_;
-    const float w = f.rect.size.width, h = f.rect.size.height;
+    const float w = f.rect.size.width, h = f.rect.size.height; // texels
     const float ow = f.originalSize.width, oh = f.originalSize.height;
-    if (w <= 0 || h <= 0 || ow <= 0 || oh <= 0) return false;
+    if (w <= 0 || h <= 0 || ow <= 0 || oh <= 0 || !(f.texture->scale > 0)) return false;
+    const float dw = w / f.texture->scale, dh = h / f.texture->scale; // the trimmed size in design units
     const Size& cs = getContentSize();
     const float sx = cs.width / ow, sy = cs.height / oh;
     // The trimmed rectangle sits inside the source so that its centre is `offset` from the source's.
-    const float x0 = ((ow - w) / 2 + f.offset.x) * sx, y0 = ((oh - h) / 2 + f.offset.y) * sy;
-    const float x1 = x0 + w * sx, y1 = y0 + h * sy;
+    const float x0 = ((ow - dw) / 2 + f.offset.x) * sx, y0 = ((oh - dh) / 2 + f.offset.y) * sy;
+    const float x1 = x0 + dw * sx, y1 = y0 + dh * sy;
     pos[0] = {x0, y0};
     pos[1] = {x1, y0};
     pos[2] = {x1, y1};

@@ -1,6 +1,10 @@
 // Checks the generated resource set against the generator's own manifest: every file is there, decodes as
 // its extension says, and every atlas describes exactly its frames inside its sheet. Also checks that the
 // generator is deterministic and the few size relations the game's layout relies on.
+#include "platform/audio/Loudness.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/SoundDecoder.h"
+
 #include <gtest/gtest.h>
 #include <mpg123.h>
 #include <pugixml.hpp>
@@ -319,6 +323,54 @@ TEST_F(AssetSet, EverySoundDecodesToExactlyTheSamplesEncoded) {
     EXPECT_GE(sounds, 21);
 }
 
+// A sound as the battle hears it, alone through the game's mixer (an effect at gain 1.0, the music at
+// the battle's volume 0.5): its peak and its 400 ms windows.
+struct Heard {
+    float peak = 0;
+    std::vector<double> windows;
+};
+
+Heard hear(const fs::path& file, bool music) {
+    std::string error;
+    eng::PcmPtr pcm = eng::decodeSoundFile(file.string(), error);
+    EXPECT_NE(pcm, nullptr) << file << ": " << error;
+    if (!pcm) return {};
+    eng::Mixer mixer;
+    if (music) {
+        mixer.setMusicVolume(0.5f);
+        mixer.playMusic(pcm, false);
+    } else {
+        mixer.playEffect(pcm);
+    }
+    const size_t frames = pcm->frames() + eng::Mixer::kRate / 2; // a short sound's window runs past its end
+    std::vector<int16_t> out(frames * eng::Mixer::kChannels);
+    mixer.mix(out.data(), frames);
+    eng::LoudnessMeter meter(eng::Mixer::kRate, eng::Mixer::kChannels);
+    meter.add(out.data(), frames);
+    return {meter.peak(), meter.momentary()};
+}
+
+// Every effect played on its own stays within 6 dB of the music's typical loudness (the median of its
+// 400 ms windows) in every window, and leaves room under full scale for the crowd it plays in.
+TEST_F(AssetSet, NoEffectIsMoreThanSixDecibelsLouderThanTheMusic) {
+    Heard music = hear(resDir / "sound" / "bg1.mp3", true);
+    ASSERT_FALSE(music.windows.empty());
+    std::sort(music.windows.begin(), music.windows.end());
+    const double typical = music.windows[music.windows.size() / 2];
+    EXPECT_LT(music.peak, 0.5f);
+    int effects = 0;
+    for (const auto& e : *manifest) {
+        if (e.kind != "sound" || e.name == "sound/bg1.mp3") continue;
+        ++effects;
+        SCOPED_TRACE(e.name);
+        const Heard effect = hear(resDir / e.name, false);
+        ASSERT_FALSE(effect.windows.empty());
+        EXPECT_LE(*std::max_element(effect.windows.begin(), effect.windows.end()), typical + 6.0);
+        EXPECT_LT(effect.peak, 0.5f);
+    }
+    EXPECT_GE(effects, 20);
+}
+
 TEST_F(AssetSet, FontsAreTrueTypeAndCarryTheirLicence) {
     int fonts = 0;
     for (const auto& e : *manifest) {
@@ -376,12 +428,44 @@ TEST(AssetLayout, PicturesTheGameSizesFromOneAnotherMatch) {
     const auto badge = pictureSize("upgradeui/achievement_1.png");
     EXPECT_LE(60 + 5 * badge.first, 640);
     EXPECT_LE(badge.second, 110);
-    // Menu buttons 0.1 x 960 apart do not overlap.
-    EXPECT_LE(back.second, 96);
+    // Menu buttons 0.1 x the height apart do not overlap, down to the shortest screen (853).
+    EXPECT_LE(back.second, 85);
     // The overlay's two buttons are centred 0.1 x the panel height below the panel: they hang below it.
     const auto panelButton = pictureSize("btn_normol_bg.png");
     for (const char* panel : {"end_result_bg.png", "pasue_bg.png"})
         EXPECT_GE(pictureSize(panel).second, 5 * panelButton.second) << panel;
+}
+
+// The menu's backdrop is centred on the screen, whose height runs from 853 (3:4) to 1494 (9:21). Its title
+// (the only bright pixels in it) shows whole at every height and never where a menu button or the coin
+// panel lands.
+TEST(AssetLayout, TheMenuTitleStaysClearOfTheMenuAtEveryHeight) {
+    const Image bg = load(resDir / "upgradeui/mainbg.png");
+    ASSERT_TRUE(bg.ok());
+    int first = bg.h, last = -1;
+    for (int y = 0; y < bg.h; ++y)
+        for (int x = 0; x < bg.w; ++x) {
+            const uint8_t* p =
+                &bg.rgba[(static_cast<size_t>(y) * static_cast<size_t>(bg.w) + static_cast<size_t>(x)) * 4];
+            if (std::max({p[0], p[1], p[2]}) > 200) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        }
+    ASSERT_LE(first, last) << "no title";
+    const double button = pictureSize("upgradeui/btn_1.png").second;
+    const double panel = pictureSize("first_page_icon_bg.png").second;
+    for (int H = 853; H <= 1494; ++H) {
+        // Screen y (up) of a picture row (down from the top).
+        auto screenY = [&](int row) { return H / 2.0 + bg.h / 2.0 - row; };
+        const double top = screenY(first), bottom = screenY(last + 1);
+        ASSERT_LE(top, H) << H;
+        ASSERT_GE(bottom, 0) << H;
+        // EXIT to PLAY, centred at 0.5 to 0.8 of the height; the coin panel centred at 0.1.
+        const bool clearOfButtons = top < 0.5 * H - button / 2 || bottom > 0.8 * H + button / 2;
+        const bool clearOfPanel = top < 0.1 * H - panel / 2 || bottom > 0.1 * H + panel / 2;
+        ASSERT_TRUE(clearOfButtons && clearOfPanel) << "title at " << bottom << ".." << top << " on " << H;
+    }
 }
 
 TEST(AssetLayout, BackgroundTilesWithoutASeam) {

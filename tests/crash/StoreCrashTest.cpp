@@ -125,9 +125,14 @@ TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
         if (counter > last) ++advanced;
         last = counter;
     }
-    // Every unreadable file would have been moved aside by the next writer: none may exist.
-    for (const auto& e : std::filesystem::directory_iterator(dir))
+    // Every unreadable file would have been moved aside by the next writer: none may exist. Each
+    // writer clears the temporary files of the one killed before it, so at most the last one's is left.
+    int temporaries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
         EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+        temporaries += e.path().filename().string().rfind("squadrun.xml.tmp", 0) == 0;
+    }
+    EXPECT_LE(temporaries, 1);
     std::printf(
         "%d kills, %d after a newer write, last counter %d (%d saves reported finished), 0 torn, 0 lost\n",
         killCount, advanced, last, promisedSeen);

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
     }
     const pid_t parent = getppid();
     eng::KeyValueStore store(argv[1]);
+    // As the program does once it holds the folder: one writer at a time here, so what a killed one left
+    // is rubbish.
+    store.removeLeftoverTemporaries();
     int counter = store.getIntegerForKey("k0", 0);
     std::string keys[31];
     for (int i = 0; i < 31; ++i)

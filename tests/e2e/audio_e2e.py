@@ -82,6 +82,7 @@ class AudioOut(unittest.TestCase):
         rate, channels, bits, samples = read_wav(self.path("a.wav"))
         self.assertEqual((rate, channels, bits), (48000, 2, 16))
         self.assertEqual(len(samples), ticks * FRAMES_PER_TICK * 2)
+        self.assertEqual(sum(1 for s in samples if s >= 32767 or s <= -32767), 0, "clipped samples")
 
         # The battle asks for its music during one tick; the mix is silent until that tick's first frame.
         start = None

@@ -228,6 +228,35 @@ class Harness(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("no/such/dir/shot.png", r.stderr)
 
+    def screenshot_refused(self, target):
+        """A screenshot to `target` by the flag and by a script line: exit 1 naming it, nothing left."""
+        script = self.script("2 screenshot " + target + "\n")
+        for args in (["--screenshot", target], ["--input", script]):
+            with self.subTest(target=target, by=args[0]):
+                r = self.run_program("--headless", "--frames", "3", *args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("cannot write the screenshot " + target, r.stderr)
+                if not target.startswith("/dev/"):
+                    self.assertFalse(os.path.exists(target), "a truncated picture was left behind")
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_screenshot_to_a_full_device_is_a_failure(self):
+        self.screenshot_refused("/dev/full")
+
+    def test_a_screenshot_on_a_full_file_system_is_a_failure(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
+        small = self.path("small")
+        os.mkdir(small)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=32k", "tmpfs", small], capture_output=True)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + mounted.stderr.decode().strip())
+        try:
+            # A 640 x 960 screenshot of the menu is tens of kilobytes: it cannot fit.
+            self.screenshot_refused(os.path.join(small, "shot.png"))
+        finally:
+            subprocess.run(["umount", small], check=True)
+
     def test_the_frame_log_has_one_row_per_tick_naming_the_screen(self):
         script = self.script("5 tap 320 768\n")
         r = self.run_program("--headless", "--frames", "30", "--clock", "1700000000", "--input", script,
@@ -249,6 +278,28 @@ class Harness(unittest.TestCase):
         r = self.run_program("--headless", "--frames", "2", "--frame-log", self.path("no/such/dir/f.csv"))
         self.assertEqual(r.returncode, 1)
         self.assertIn("no/such/dir/f.csv", r.stderr)
+
+    def test_pictures_decoded_ahead_draw_and_play_the_same(self):
+        # PLAY, a battle that spawns and fights, a screenshot in the middle of it: the same bytes whether
+        # the pictures were decoded when first used, all at launch, or on the worker thread.
+        script = self.script("5 tap 320 768\n300 screenshot " + self.path("mid-{}.png") + "\n")
+        for mode in ("off", "launch", "worker"):
+            text = open(script).read().replace("{}", mode)
+            mine = self.script(text, name="play-" + mode + ".txt")
+            shutil.rmtree(self.save, ignore_errors=True)  # each run from a fresh save
+            r = self.run_program("--headless", "--frames", "420", "--clock", "1700000000", "--input", mine,
+                                 "--preload", mode, "--dump-state", self.path("state-" + mode + ".json"),
+                                 "--screenshot", self.path("end-" + mode + ".png"))
+            self.assertEqual(r.returncode, 0, r.stderr)
+        for name in ("mid-{}.png", "state-{}.json", "end-{}.png"):
+            with open(self.path(name.format("off")), "rb") as f:
+                want = f.read()
+            for mode in ("launch", "worker"):
+                with open(self.path(name.format(mode)), "rb") as f:
+                    self.assertEqual(f.read(), want, name.format(mode))
+        r = self.run_program("--headless", "--frames", "1", "--preload", "soon")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--preload", r.stderr)
 
     def test_help_and_version(self):
         r = self.run_program("--help", res=False, save=False)

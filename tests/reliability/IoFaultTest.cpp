@@ -7,10 +7,10 @@
 #include "CommandLine.h"
 #include "Monkey.h"
 
-#include "assets/storage/StoreFileSystem.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "scene/Label.h"
+#include "support/FaultyFileSystem.h"
 
 #include <cerrno>
 #include <nlohmann/json.hpp>
@@ -19,34 +19,24 @@
 namespace reliability {
 namespace {
 
-// The real file operations with one step made to fail the way a sick disk does.
-class FailingFileSystem : public eng::PosixStoreFileSystem {
-public:
-    enum class Fault { None, Write, FullDisk, Sync, Rename };
-    Fault fault = Fault::None;
+using Step = support::FaultyFileSystem::Step;
 
-    bool writeAll(int handle, const char* data, std::size_t size) override {
-        if (fault == Fault::Write) return failWith(EIO);
-        if (fault == Fault::FullDisk) {
-            // Part of the file lands before the disk fills up.
-            PosixStoreFileSystem::writeAll(handle, data, size / 3);
-            return failWith(ENOSPC);
-        }
-        return PosixStoreFileSystem::writeAll(handle, data, size);
-    }
-    bool syncFile(int handle) override {
-        return fault == Fault::Sync ? failWith(EIO) : PosixStoreFileSystem::syncFile(handle);
-    }
-    bool rename(const std::string& from, const std::string& to) override {
-        return fault == Fault::Rename ? failWith(EACCES) : PosixStoreFileSystem::rename(from, to);
-    }
-
-private:
-    static bool failWith(int err) {
-        errno = err;
-        return false;
-    }
+// The faults of a sick disk, each with the error its failing call reports.
+struct Fault {
+    Step step;
+    int error;
+    bool operator==(const Fault&) const = default;
 };
+constexpr Fault kNoFault{Step::None, 0};
+constexpr Fault kWriteFault{Step::Write, EIO};
+constexpr Fault kFullDisk{Step::PartialWrite, ENOSPC};
+constexpr Fault kSyncFault{Step::Sync, EIO};
+constexpr Fault kRenameFault{Step::Rename, EACCES};
+
+void inject(support::FaultyFileSystem& files, Fault fault) {
+    files.failing = fault.step;
+    files.error = fault.error;
+}
 
 class IoFaults : public GameRun {
 protected:
@@ -78,29 +68,28 @@ protected:
 };
 
 TEST_F(IoFaults, AFailedSaveKeepsTheOldFileIsToldOnceAndPlayGoesOn) {
-    using Fault = FailingFileSystem::Fault;
     struct Case {
         const char* label;
         Fault fault;
         const char* told; // the step the one log line names
     };
-    for (const Case& c : std::vector<Case>{{"failed write", Fault::Write, "write of"},
-                                           {"full disk", Fault::FullDisk, "No space left on device"},
-                                           {"failed fsync", Fault::Sync, "fsync of"},
-                                           {"failed rename", Fault::Rename, "rename of"}}) {
+    for (const Case& c : std::vector<Case>{{"failed write", kWriteFault, "write of"},
+                                           {"full disk", kFullDisk, "No space left on device"},
+                                           {"failed fsync", kSyncFault, "fsync of"},
+                                           {"failed rename", kRenameFault, "rename of"}}) {
         SCOPED_TRACE(c.label);
         resetProcess();
         fs::remove_all(saveDir);
         fs::create_directories(saveDir);
         const std::string original = readFile(fixture("real.xml"));
         writeFile(storeFile(), original);
-        FailingFileSystem files;
+        support::FaultyFileSystem files;
         eng::KeyValueStore::getInstance()->setFileSystem(&files);
         launch();
         tick();
         toShop();
 
-        files.fault = c.fault;
+        inject(files, c.fault);
         LogCapture log;
         // Two purchases (500 and 500 coins) and the way back to the menu: three saves, all failing.
         tapButton("rowButtons[2]");
@@ -121,7 +110,7 @@ TEST_F(IoFaults, AFailedSaveKeepsTheOldFileIsToldOnceAndPlayGoesOn) {
         EXPECT_TRUE(eng::KeyValueStore::getInstance()->lastWriteFailed());
 
         // The disk recovers: the next save writes everything the failed ones held.
-        files.fault = Fault::None;
+        inject(files, kNoFault);
         toShop();
         tapButton("rowButtons[4]");
         EXPECT_FALSE(eng::KeyValueStore::getInstance()->lastWriteFailed());
@@ -209,26 +198,25 @@ TEST_F(IoFaults, ASaveFolderThatStopsTakingFilesIsToldOnceAndPlayGoesOn) {
 // game never stops, each bad spell is told once at most, and once the disk is well again the next save
 // puts exactly what the game holds on disk.
 TEST_F(IoFaults, TheMonkeyPlaysOnThroughAFlakyDisk) {
-    using Fault = FailingFileSystem::Fault;
     fs::copy_file(fixture("rich.xml"), storeFile());
-    FailingFileSystem files;
+    support::FaultyFileSystem files;
     eng::KeyValueStore::getInstance()->setFileSystem(&files);
     launch();
     app::Options options;
     options.headless = true;
     options.clock = kClock;
-    app::Monkey monkey(17, options);
+    app::Monkey monkey(18, options);
     monkey.start();
 
-    const Fault spells[] = {Fault::None, Fault::FullDisk, Fault::None, Fault::Rename,
-                            Fault::None, Fault::Sync,     Fault::None, Fault::Write};
+    const Fault spells[] = {kNoFault, kFullDisk,  kNoFault, kRenameFault,
+                            kNoFault, kSyncFault, kNoFault, kWriteFault};
     constexpr int kSpell = 600;
     LogCapture log;
     int failingSpells = 0;
     for (int t = 0; t < 8 * kSpell; ++t) {
         if (t % kSpell == 0) {
-            files.fault = spells[t / kSpell];
-            failingSpells += files.fault != Fault::None;
+            inject(files, spells[t / kSpell]);
+            failingSpells += spells[t / kSpell] != kNoFault;
         }
         tick([&](int64_t at, float scale, float height, std::vector<eng::InputEvent>& out) {
             monkey.eventsForTick(at, scale, height, out);
@@ -240,7 +228,7 @@ TEST_F(IoFaults, TheMonkeyPlaysOnThroughAFlakyDisk) {
         << "no save fell in a bad spell: " << monkey.summary(tickNumber);
     EXPECT_LE(log.count("could not save"), failingSpells);
 
-    files.fault = Fault::None;
+    inject(files, kNoFault);
     DateSave::saveData();
     ASSERT_FALSE(eng::KeyValueStore::getInstance()->lastWriteFailed());
     nlohmann::json held;

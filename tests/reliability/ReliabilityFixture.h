@@ -18,6 +18,8 @@
 #include "scene/Scene.h"
 #include "shell/GameApplication.h"
 #include "state/DateSave.h"
+#include "support/LogCapture.h"
+#include "support/ProcessReset.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -50,21 +52,7 @@ inline fs::path fixture(const std::string& name) {
     return fs::path(SQUADRUN_TEST_FIXTURES) / "saves" / name;
 }
 
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        eng::setLogObserver([this](const std::string& line) { lines.push_back(line); });
-    }
-    ~LogCapture() { eng::setLogObserver(nullptr); }
-    int count(const std::string& part) const {
-        int n = 0;
-        for (const auto& line : lines)
-            n += line.find(part) != std::string::npos;
-        return n;
-    }
-    std::vector<std::string> lines;
-};
+using support::LogCapture;
 
 class GameRun : public testing::Test {
 protected:
@@ -90,20 +78,14 @@ protected:
         fs::remove_all(root, ec);
     }
 
-    // What a new process would hold: no screens, no view, fields at their start values.
+    // What a new process would hold (support::resetProcess), before the launch makes its view: no
+    // screens, no view, fields at their start values.
     void resetProcess() {
-        auto* director = eng::Director::getInstance();
-        director->reset();
-        director->setView(nullptr);
-        director->setPlatform(nullptr);
-        eng::AudioEngine::getInstance()->setDevice(nullptr);
-        eng::setWallClockOverride(std::nullopt);
+        support::resetProcess();
+        eng::Director::getInstance()->setView(nullptr);
         app.reset();
         platform.reset();
         tickNumber = 0;
-        eng::AudioEngine::getInstance()->resetRecord();
-        eng::JavaBridge::resetRequestCounts();
-        DateSave::resetToProcessStart();
     }
 
     // The program's start-up order: files, store, audio, view, platform, clock, launch.

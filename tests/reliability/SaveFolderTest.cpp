@@ -97,8 +97,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    std::vector<std::string> monkeyArgs(int seed, int frames) const {
-        return {"--headless", "--frames",       std::to_string(frames), "--monkey",      std::to_string(seed),
+    // A game that goes into the shop and back every 100 ticks, `cycles` times: each BACK saves.
+    std::vector<std::string> savingGame(int cycles, int frames, const std::string& name) const {
+        std::string script;
+        for (int k = 0; k < cycles; ++k)
+            script += std::to_string(5 + 100 * k) + " tap 320 672\n" + std::to_string(55 + 100 * k) +
+                      " tap 448 100\n"; // UPGRADE on the menu, then BACK in the shop
+        const fs::path file = root / (name + "-script.txt");
+        writeFile(file, script);
+        return {"--headless", "--frames",       std::to_string(frames), "--input",       file.string(),
                 "--res",      SQUADRUN_RES_DIR, "--save-dir",           saveDir.string()};
     }
     fs::path storeFile() const { return saveDir / "squadrun.xml"; }
@@ -117,7 +124,7 @@ TEST_F(SaveFolder, ALinkPlantedAtANameTheGameCreatesIsNeverWrittenThrough) {
     writeFile(victim, precious);
     fs::path probeName;
     {
-        Program game(monkeyArgs(1, 6000), root / "out.txt");
+        Program game(savingGame(3, 300, "three-saves"), root / "out.txt");
         ASSERT_GT(game.pid, 0);
         probeName = saveDir / (".squadrun-write-test-" + std::to_string(game.pid));
         fs::create_symlink(victim, saveDir / "squadrun.xml.tmp");
@@ -138,7 +145,7 @@ TEST_F(SaveFolder, ALinkPlantedAtANameTheGameCreatesIsNeverWrittenThrough) {
     fs::remove(saveDir / "squadrun.lock"); // the first game's, empty
     fs::create_symlink(victim, saveDir / "squadrun.lock");
     const std::string saved = readFile(storeFile());
-    Program refused(monkeyArgs(1, 100), root / "out.txt");
+    Program refused(savingGame(1, 100, "one-save"), root / "out.txt");
     refused.start();
     EXPECT_EQ(refused.wait(), 1);
     const std::string message = readFile(root / "out.txt");
@@ -148,9 +155,9 @@ TEST_F(SaveFolder, ALinkPlantedAtANameTheGameCreatesIsNeverWrittenThrough) {
     EXPECT_EQ(readFile(storeFile()), saved);
 }
 
-// One game per folder. Fifty times: a game plays on the folder, saving as it goes; once it has saved, a
-// second game starts there and must stop at once with the message, having written nothing; then the
-// first is killed (the kernel frees its lock for the next round). All the while this process reads
+// One game per folder. Fifty times: a game plays on the folder, saving every 100 ticks; once it has
+// saved, a second game (which would save too) starts there and must stop at once with the message;
+// then the first is killed (the kernel frees its lock for the next round). All the while this process reads
 // the save over and over: every read must find a whole save of 31 keys.
 TEST_F(SaveFolder, ASecondGameOnAFolderInUseIsRefusedAndTheSaveIsAlwaysWhole) {
     constexpr int kRounds = 50;
@@ -172,13 +179,24 @@ TEST_F(SaveFolder, ASecondGameOnAFolderInUseIsRefusedAndTheSaveIsAlwaysWhole) {
         }
     });
 
+    // Stopped on every way out of the test, so the thread never outlives what it reads into.
+    struct Watch {
+        std::atomic<bool>& flag;
+        std::thread& thread;
+        void stop() {
+            flag = false;
+            if (thread.joinable()) thread.join();
+        }
+        ~Watch() { stop(); }
+    } watch{watching, watcher};
+
     int refused = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round + 1));
         struct stat st {};
         ASSERT_EQ(::stat(storeFile().c_str(), &st), 0);
         const ino_t startInode = st.st_ino;
-        Program first(monkeyArgs(100 + round, 400000), root / "first.txt");
+        Program first(savingGame(1000, 400000, "first"), root / "first.txt");
         first.start();
         // Until its first save has replaced the file.
         for (int i = 0; i < 20000 && first.running(); ++i) {
@@ -188,7 +206,7 @@ TEST_F(SaveFolder, ASecondGameOnAFolderInUseIsRefusedAndTheSaveIsAlwaysWhole) {
         ASSERT_TRUE(first.running()) << readFile(root / "first.txt");
         ASSERT_NE(st.st_ino, startInode) << "the first game never saved";
 
-        Program second(monkeyArgs(200 + round, 4000), root / "second.txt");
+        Program second(savingGame(3, 300, "second"), root / "second.txt");
         second.start();
         const int status = second.wait();
         const std::string message = readFile(root / "second.txt");
@@ -196,13 +214,11 @@ TEST_F(SaveFolder, ASecondGameOnAFolderInUseIsRefusedAndTheSaveIsAlwaysWhole) {
         EXPECT_NE(message.find("another game is using the save folder " + saveDir.string()),
                   std::string::npos)
             << message;
-        EXPECT_EQ(message.find("monkey:"), std::string::npos) << "the second game played";
         if (status == 1) ++refused;
         EXPECT_TRUE(first.running()) << "the first game must play on";
         EXPECT_EQ(first.kill(), 128 + SIGKILL);
     }
-    watching = false;
-    watcher.join();
+    watch.stop();
     std::printf("%d rounds, %d second games refused, %ld reads of the save, %ld not whole\n", kRounds,
                 refused, reads.load(), broken.load());
     EXPECT_EQ(refused, kRounds);

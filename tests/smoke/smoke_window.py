@@ -153,6 +153,20 @@ def inner(squadrun, res, work):
                     "--screenshot", reference], check=True, timeout=120)
     want = read_png(reference)
 
+    # Xvfb has no GPU: Mesa's OpenGL there rasterises on the CPU, so without --renderer the window takes
+    # the software renderer and says so once; --renderer accelerated keeps OpenGL and says nothing of it.
+    for flags, told in (([], True), (["--renderer", "accelerated"], False)):
+        run = subprocess.run([squadrun, "--mute", "--frames", "8", "--device", "%dx%d" % DEVICE, "--res", res,
+                              "--save-dir", os.path.join(work, "save-probe")] + flags,
+                             capture_output=True, text=True, timeout=60)
+        if run.returncode != 0:
+            fail("the window run %s exited %d: %s" % (flags, run.returncode, run.stderr))
+        lines = [l for l in run.stderr.splitlines() if "draws on the CPU" in l]
+        no_gl = "no accelerated renderer" in run.stderr
+        if not no_gl and len(lines) != (1 if told else 0):
+            fail("renderer choice %s: expected %d line(s) about the CPU rasteriser, got %r"
+                 % (flags, 1 if told else 0, lines))
+
     game = subprocess.Popen([squadrun, "--renderer", "software", "--mute", "--device", "%dx%d" % DEVICE,
                              "--res", res, "--save-dir", os.path.join(work, "save-window")])
     try:

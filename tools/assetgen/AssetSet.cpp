@@ -140,6 +140,12 @@ Pixels extractFrame(const Pixels& sheet, const PackedFrame& f) {
 
 AssetSet::AssetSet(std::string outDir) : out(std::move(outDir)) {}
 
+void AssetSet::beginArtSet(int artScale) {
+    scale = artScale < 1 ? 1 : artScale;
+    prefix = scale == 1 ? "" : std::to_string(scale) + "x/";
+    setDrawScale(scale);
+}
+
 bool AssetSet::writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     const fs::path path = fs::path(out) / name;
     std::error_code ec;
@@ -155,11 +161,13 @@ bool AssetSet::writeFile(const std::string& name, const std::vector<uint8_t>& by
 }
 
 void AssetSet::picture(const std::string& name, const Canvas& canvas) {
+    if (scale > 1 && std::max(canvas.width(), canvas.height()) * canvas.scale() > kMaxTextureSide) return;
     Pixels p = canvas.pixels();
     const bool jpeg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
-    writeFile(name, jpeg ? encodeJpeg(p, 88) : encodePng(p));
-    manifest.push_back("picture " + name + " " + std::to_string(p.width) + " " + std::to_string(p.height));
-    thumbs.push_back({name, std::move(p)});
+    writeFile(prefix + name, jpeg ? encodeJpeg(p, 88) : encodePng(p));
+    manifest.push_back("picture " + prefix + name + " " + std::to_string(p.width) + " " +
+                       std::to_string(p.height));
+    if (scale == 1) thumbs.push_back({name, std::move(p)});
 }
 
 void AssetSet::atlas(const std::string& plistName, const std::string& pictureName, int format,
@@ -218,6 +226,7 @@ void AssetSet::atlas(const std::string& plistName, const std::string& pictureNam
                 break;
             }
         }
+    if (sheetW == 0 && scale > 1) return; // the next set's sheet serves
     if (sheetW == 0) {
         std::fprintf(stderr, "assetgen: %s does not fit a 4096 sheet\n", plistName.c_str());
         good = false;
@@ -248,15 +257,16 @@ void AssetSet::atlas(const std::string& plistName, const std::string& pictureNam
         ++index;
     }
 
-    writeFile(pictureName, encodePng(sheet));
+    writeFile(prefix + pictureName, encodePng(sheet));
     const std::string text = plistText(packed, format, baseName(pictureName), sheetW, sheetH);
-    writeFile(plistName, std::vector<uint8_t>(text.begin(), text.end()));
-    std::string line = "atlas " + plistName + " " + pictureName;
+    writeFile(prefix + plistName, std::vector<uint8_t>(text.begin(), text.end()));
+    std::string line = "atlas " + prefix + plistName + " " + prefix + pictureName;
     for (const auto& clip : clips)
         line += " " + clip.prefix + ":" + std::to_string(clip.count);
     manifest.push_back(line);
-    for (const auto& f : packed)
-        thumbs.push_back({f.name, extractFrame(sheet, f)});
+    if (scale == 1)
+        for (const auto& f : packed)
+            thumbs.push_back({f.name, extractFrame(sheet, f)});
 }
 
 void AssetSet::sound(const std::string& name, const std::vector<float>& samples, int sampleRate, int kbps) {
@@ -310,8 +320,8 @@ bool AssetSet::writeContactSheet(const std::string& path) const {
         const Pixels& p = thumbs[i].pixels;
         // Checkerboard behind each picture shows its transparent parts and its full (untrimmed) size.
         // Small pictures are enlarged (up to 3x) so their detail can be judged.
-        const double scale = std::min(3.0, static_cast<double>(thumb) / std::max(p.width, p.height));
-        const double dw = p.width * scale, dh = p.height * scale;
+        const double zoom = std::min(3.0, static_cast<double>(thumb) / std::max(p.width, p.height));
+        const double dw = p.width * zoom, dh = p.height * zoom;
         const double ox = cx + (cellW - dw) / 2, oy = cy + 4 + (thumb - dh) / 2;
         for (int ty = 0; ty < static_cast<int>(std::ceil(dh / 8)); ++ty)
             for (int tx = 0; tx < static_cast<int>(std::ceil(dw / 8)); ++tx) {
@@ -321,7 +331,7 @@ bool AssetSet::writeContactSheet(const std::string& path) const {
                                 std::min(8.0, dh - ty * 8));
                 cairo_fill(cr);
             }
-        paintPixels(cr, p, ox, oy, scale, scale);
+        paintPixels(cr, p, ox, oy, zoom, zoom);
         drawText(cr, thumbs[i].label, cx + cellW / 2.0, cy + thumb + 14, 10, pal::white, FontFace::Condensed,
                  cellW - 6);
         drawText(cr, std::to_string(p.width) + "x" + std::to_string(p.height), cx + cellW / 2.0,

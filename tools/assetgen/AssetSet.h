@@ -31,6 +31,13 @@ class AssetSet {
 public:
     explicit AssetSet(std::string outDir);
 
+    // Pictures and atlases from now on belong to the art set of `scale` texels per design unit (see
+    // setDrawScale): the base set (1) in the output folder itself, the others under "<scale>x/" with the
+    // same names. Only the base set goes on the contact sheet and into the previews. A denser set leaves
+    // out a picture or sheet whose side would pass kMaxTextureSide; the game then uses the next set's.
+    void beginArtSet(int scale);
+    static constexpr int kMaxTextureSide = 4096;
+
     // Writes a picture; the extension (.png or .jpg) picks the encoder.
     void picture(const std::string& name, const Canvas& canvas);
     // Trims, packs and writes an atlas; frames come in clip order and every clip's frames share a size.
@@ -59,6 +66,8 @@ private:
     bool writeFile(const std::string& name, const std::vector<uint8_t>& bytes);
 
     std::string out;
+    std::string prefix; // of the current art set's files: "" or "2x/", "3x/"
+    int scale = 1;
     std::vector<std::string> manifest;
     std::vector<Thumb> thumbs;
     bool good = true;

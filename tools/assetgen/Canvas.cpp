@@ -11,9 +11,22 @@
 
 namespace assetgen {
 
-Canvas::Canvas(int width, int height) : w(width), h(height) {
-    surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+namespace {
+thread_local int currentDrawScale = 1;
+}
+
+void setDrawScale(int scale) {
+    currentDrawScale = scale < 1 ? 1 : scale;
+}
+
+int drawScale() {
+    return currentDrawScale;
+}
+
+Canvas::Canvas(int width, int height) : w(width), h(height), s(currentDrawScale) {
+    surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * s, height * s);
     context = cairo_create(surf);
+    cairo_scale(context, s, s);
     cairo_set_antialias(context, CAIRO_ANTIALIAS_GOOD);
     cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(context, CAIRO_LINE_CAP_ROUND);
@@ -24,7 +37,8 @@ Canvas::~Canvas() {
     if (surf) cairo_surface_destroy(surf);
 }
 
-Canvas::Canvas(Canvas&& other) noexcept : w(other.w), h(other.h), surf(other.surf), context(other.context) {
+Canvas::Canvas(Canvas&& other) noexcept
+    : w(other.w), h(other.h), s(other.s), surf(other.surf), context(other.context) {
     other.surf = nullptr;
     other.context = nullptr;
 }
@@ -32,18 +46,19 @@ Canvas::Canvas(Canvas&& other) noexcept : w(other.w), h(other.h), surf(other.sur
 Pixels Canvas::pixels() const {
     cairo_surface_flush(surf);
     Pixels p;
-    p.width = w;
-    p.height = h;
-    p.rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const int pw = w * s, ph = h * s;
+    p.width = pw;
+    p.height = ph;
+    p.rgba.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph) * 4);
     const unsigned char* data = cairo_image_surface_get_data(surf);
     const int stride = cairo_image_surface_get_stride(surf);
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < ph; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < pw; ++x) {
             const uint32_t v = row[x];
             const uint32_t a = v >> 24;
             uint8_t* out =
-                &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+                &p.rgba[(static_cast<size_t>(y) * static_cast<size_t>(pw) + static_cast<size_t>(x)) * 4];
             if (a == 0) {
                 out[0] = out[1] = out[2] = out[3] = 0;
                 continue;

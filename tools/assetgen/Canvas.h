@@ -52,7 +52,13 @@ inline constexpr Rgb black{0, 0, 0};
 inline constexpr Rgb cyan{0.45, 0.85, 1.0};
 } // namespace pal
 
-// A Cairo ARGB32 surface with its context; the unit of every drawing.
+// Texels per design unit of the canvases made from now on: the art set being drawn (1, 2 or 3). Drawing
+// code works in design units whatever the scale; only the surface under it is denser.
+void setDrawScale(int scale);
+int drawScale();
+
+// A Cairo ARGB32 surface with its context; the unit of every drawing. Its size and every coordinate drawn
+// on it are design units; the surface holds drawScale() texels per unit.
 class Canvas {
 public:
     Canvas(int width, int height);
@@ -66,13 +72,15 @@ public:
     cairo_surface_t* surface() const { return surf; }
     int width() const { return w; }
     int height() const { return h; }
+    int scale() const { return s; }
 
-    // Un-premultiplies Cairo's pixels into straight RGBA.
+    // Un-premultiplies Cairo's pixels into straight RGBA (width() x scale() texels wide).
     Pixels pixels() const;
 
 private:
     int w = 0;
     int h = 0;
+    int s = 1;
     cairo_surface_t* surf = nullptr;
     cairo_t* context = nullptr;
 };

@@ -14,6 +14,7 @@ void makeActors(AssetSet& set);
 void makeEffects(AssetSet& set);
 void makeField(AssetSet& set);
 void makeHud(AssetSet& set);
+void makeIcons(AssetSet& set);
 void makeMenus(AssetSet& set);
 void makeSounds(AssetSet& set);
 

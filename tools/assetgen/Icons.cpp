@@ -1,49 +1,33 @@
-#include "Icons.h"
-
 #include "Art.h"
-#include "Canvas.h"
-
-#include <cairo.h>
-
-#include <cstdio>
-#include <filesystem>
+#include "Generators.h"
 
 namespace assetgen {
-namespace {
 
-// The captain's portrait on the game's panel green with a gold rim. `maskable` fills the square and
-// keeps the picture within the 80 % circle a launcher may cut out; otherwise a rounded tile.
-bool writeIcon(const std::string& path, int size, bool maskable) {
-    Canvas canvas(size, size);
-    cairo_t* cr = canvas.cr();
-    const double s = size;
-    if (maskable) {
-        cairo_rectangle(cr, 0, 0, s, s);
-    } else {
-        roundRect(cr, s * 0.02, s * 0.02, s * 0.96, s * 0.96, s * 0.18);
+// The program's icon in the sizes of the desktop's icon theme: the captain's helmeted head on an olive
+// badge with a gold star, drawn once in a 128-unit box and scaled, so every size is a clean vector render.
+void makeIcons(AssetSet& set) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        Canvas icon(size, size);
+        cairo_t* cr = icon.cr();
+        cairo_scale(cr, size / 128.0, size / 128.0);
+        // The badge fills the box but for a margin the themes expect, with a bevel and a dark rim.
+        roundRect(cr, 6, 6, 116, 116, 24);
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 6, 0, 122);
+        cairo_pattern_add_color_stop_rgb(g, 0, pal::oliveLight.r, pal::oliveLight.g, pal::oliveLight.b);
+        cairo_pattern_add_color_stop_rgb(g, 1, pal::oliveDark.r, pal::oliveDark.g, pal::oliveDark.b);
+        cairo_set_source(cr, g);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(g);
+        setColor(cr, pal::panel);
+        cairo_set_line_width(cr, 5);
+        cairo_stroke(cr);
+        drawPortrait(cr, 0, 64, 70, 40);
+        star(cr, 100, 28, 16, 7, 5);
+        fillStroke(cr, pal::gold, 2.5);
+        set.picture("icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                        "/apps/squadrun.png",
+                    icon);
     }
-    setColor(cr, pal::panel);
-    cairo_fill(cr);
-    const double radius = s * (maskable ? 0.30 : 0.38);
-    circle(cr, s / 2, s / 2, radius * 1.08);
-    setColor(cr, pal::gold);
-    cairo_fill(cr);
-    drawPortrait(cr, 0, s / 2, s / 2, radius);
-    cairo_surface_flush(canvas.surface());
-    if (cairo_surface_write_to_png(canvas.surface(), path.c_str()) != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool writeIcons(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return writeIcon(dir + "/icon-192.png", 192, false) && writeIcon(dir + "/icon-512.png", 512, false) &&
-           writeIcon(dir + "/icon-maskable-512.png", 512, true);
 }
 
 } // namespace assetgen

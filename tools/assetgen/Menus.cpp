@@ -70,6 +70,10 @@ void drawRowIcon(cairo_t* cr, int tab, int k) {
     cairo_scale(cr, 0.8, 0.8);
     cairo_translate(cr, -48, -42);
     if (tab == 1) {
+        // Guns are long and low: drawn larger, they fill the width above the plate.
+        cairo_translate(cr, 48, 43);
+        cairo_scale(cr, 1.2, 1.2);
+        cairo_translate(cr, -48, -41);
         drawGun(cr, k, 8, 20, 80, 42);
     } else if (tab == 2) {
         // The five supports in crate order: medicine, speed, armour, fire rate, the air strike.
@@ -220,6 +224,7 @@ void banner(cairo_t* cr, int w, int h, const std::string& text, Rgb fill) {
 } // namespace
 
 void makeMenus(AssetSet& set) {
+    constexpr int panelH = 340; // the results and pause panels
     {
         Canvas bg(640, menuBgH);
         drawMenuBackground(bg.cr(), 640, menuBgH);
@@ -307,8 +312,11 @@ void makeMenus(AssetSet& set) {
         set.picture("upgradeui/achievement_" + std::to_string(n) + ".png", badge);
     }
     {
-        Canvas p(560, 420);
-        drawPanel(p.cr(), 2, 2, 556, 416, 22, pal::panel, frameDark);
+        // Centred on the screen: 340 high, its bottom edge stays above the battle's squad button (top at
+        // 248) on the shortest screen (853), and its buttons, centred 0.1 x its height below that edge,
+        // hang below it as long as they are at most 68 high.
+        Canvas p(560, panelH);
+        drawPanel(p.cr(), 2, 2, 556, panelH - 4, 22, pal::panel, frameDark);
         set.picture("end_result_bg.png", p);
     }
     {
@@ -329,11 +337,11 @@ void makeMenus(AssetSet& set) {
         set.picture("endbg.png", d);
     }
     {
-        // 420 high like the results panel: RESUME and QUIT are centred 0.1 x the height below its bottom
-        // edge, which must be at least half a button (76) for them to hang below it.
-        Canvas p(500, 420);
-        drawPanel(p.cr(), 2, 2, 496, 416, 22, pal::panel, frameDark);
-        drawText(p.cr(), "GAME PAUSED", 250, 210, 44, pal::white, FontFace::Condensed, 420, 2, frameDark);
+        // As high as the results panel, for the same reasons.
+        Canvas p(500, panelH);
+        drawPanel(p.cr(), 2, 2, 496, panelH - 4, 22, pal::panel, frameDark);
+        drawText(p.cr(), "GAME PAUSED", 250, panelH / 2.0, 44, pal::white, FontFace::Condensed, 420, 2,
+                 frameDark);
         set.picture("pasue_bg.png", p);
     }
     {
@@ -342,8 +350,8 @@ void makeMenus(AssetSet& set) {
         set.picture("pasue_top_banner.png", b);
     }
     {
-        Canvas b(220, 76);
-        drawButtonFace(b.cr(), 2, 2, 216, 72, menuGreen);
+        Canvas b(220, 64);
+        drawButtonFace(b.cr(), 2, 2, 216, 60, menuGreen);
         set.picture("btn_normol_bg.png", b);
     }
 }

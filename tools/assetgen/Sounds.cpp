@@ -1,5 +1,7 @@
 #include "Generators.h"
 
+#include "platform/audio/Loudness.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,8 +9,11 @@ namespace assetgen {
 
 namespace {
 
-constexpr int rate = 22050;
+// The mixer's own rate, so the game plays every sound as it was made, without resampling.
+constexpr int rate = 48000;
 constexpr int kbps = 64;
+// The design plays the music at volume 0.5 and every effect at gain 1.0.
+constexpr double kMusicVolume = 0.5;
 
 using Buffer = std::vector<float>;
 
@@ -191,48 +196,84 @@ Buffer music() {
             }
         }
     }
-    normalise(b, 0.8);
+    normalise(b, 0.95);
     return b;
+}
+
+// The loudest 400 ms window of `b`, in LUFS as played on both channels.
+double loudest(const Buffer& b) {
+    eng::LoudnessMeter meter(rate, 1);
+    meter.add(b.data(), b.size());
+    if (meter.momentary().empty()) {
+        // Shorter than a window: measure it padded with silence, as it sounds on its own.
+        Buffer padded = b;
+        padded.resize(static_cast<size_t>(0.4 * rate), 0.0f);
+        return loudest(padded);
+    }
+    return meter.maxMomentary() + 3.0103; // one channel measured, two heard
+}
+
+// The music's typical loudness as heard (at its volume): the median of its 400 ms windows.
+double typicalLoudness(const Buffer& b, double gain) {
+    eng::LoudnessMeter meter(rate, 1);
+    meter.add(b.data(), b.size());
+    std::vector<double> w = meter.momentary();
+    std::sort(w.begin(), w.end());
+    return w[w.size() / 2] + 3.0103 + 20 * std::log10(gain);
 }
 
 } // namespace
 
 void makeSounds(AssetSet& set) {
-    auto put = [&](const std::string& name, Buffer b) {
-        normalise(b, 0.9);
+    // Levels. The music is the reference: each effect is set so that its loudest 400 ms, played on its
+    // own, sits `offset` dB from the music's typical loudness as heard. The offsets allow for how the
+    // battle plays each sound: a gun repeats several times a second and a squad of seven fires at once,
+    // so a single shot sits well below the music and the squad together stays within about 6 dB of it;
+    // one-off moments (a box, the air strike) stand out by up to 6 dB. The same sound started twice in
+    // one tick is one voice in the mixer, so the ten blasts of an air strike sound as one.
+    const Buffer track = music();
+    const double reference = typicalLoudness(track, kMusicVolume);
+    auto put = [&](const std::string& name, Buffer b, double offset) {
+        normalise(b, 1.0);
+        const double gain = std::pow(10.0, (reference + offset - loudest(b)) / 20.0);
+        for (float& v : b)
+            v = static_cast<float>(v * gain);
         set.sound("sound/" + name, b, rate, kbps);
     };
-    put("gun_1.mp3", shot(0.18, 6000, 0.5, 140, 0.05, 1));
-    put("sound_UZI_fire1.mp3", shot(0.12, 7000, 0.35, 170, 0.035, 2));
-    put("sound_shotgun_fire1.mp3", shot(0.45, 3500, 0.9, 90, 0.12, 3));
-    put("sound_SCARH_fire1.mp3", shot(0.25, 9000, 0.6, 120, 0.07, 4));
-    put("sound_M249_fire1.mp3", shot(0.12, 5000, 0.5, 110, 0.04, 6));
-    put("sound_helicopter_fire.mp3", shot(0.2, 4500, 0.7, 100, 0.05, 7));
+    put("gun_1.mp3", shot(0.18, 6000, 0.5, 140, 0.05, 1), -10);
+    put("sound_UZI_fire1.mp3", shot(0.12, 7000, 0.35, 170, 0.035, 2), -11);
+    put("sound_shotgun_fire1.mp3", shot(0.45, 3500, 0.9, 90, 0.12, 3), -9);
+    put("sound_SCARH_fire1.mp3", shot(0.25, 9000, 0.6, 120, 0.07, 4), -10);
+    put("sound_M249_fire1.mp3", shot(0.12, 5000, 0.5, 110, 0.04, 6), -11);
+    put("sound_helicopter_fire.mp3", shot(0.2, 4500, 0.7, 100, 0.05, 7), -9);
     {
         Buffer b = shot(0.14, 1200, 0.8, 210, 0.04, 9);
-        put("sound_bodyHit1.mp3", b);
+        put("sound_bodyHit1.mp3", b, -12);
     }
     put("sound_armorHit1.mp3",
         tones(0.3,
               {{0, 0.3, 1250, false}, {0, 0.25, 1870, false}, {0, 0.2, 2650, false}, {0, 0.08, 3400, true}},
-              0.4));
+              0.4),
+        -12);
     {
         Buffer b = voice(0.7, 120, 70, 0.4, 10);
         mixInto(b, boom(0.3, 300, 11), 0.45, 0.6);
-        put("zombie_falldown_1.mp3", b);
+        put("zombie_falldown_1.mp3", b, -6);
     }
-    put("explosionbox.mp3", boom(0.6, 1800, 12));
-    put("explosionoilbox.mp3", boom(0.9, 1200, 13));
-    put("explosionairatrike.mp3", boom(1.3, 900, 14));
-    put("soundcollectingcoins.mp3", tones(0.25, {{0, 0.08, 988, true}, {0.07, 0.18, 1319, true}}, 0.5));
-    put("soundcollectingexp.mp3", tones(0.35,
-                                        {{0, 0.1, 784, false},
-                                         {0.07, 0.1, 988, false},
-                                         {0.14, 0.1, 1175, false},
-                                         {0.21, 0.14, 1568, false}},
-                                        0.6));
+    put("explosionbox.mp3", boom(0.6, 1800, 12), -3);
+    put("explosionoilbox.mp3", boom(0.9, 1200, 13), -2);
+    put("explosionairatrike.mp3", boom(1.3, 900, 14), 3);
+    put("soundcollectingcoins.mp3", tones(0.25, {{0, 0.08, 988, true}, {0.07, 0.18, 1319, true}}, 0.5), -4);
+    put("soundcollectingexp.mp3",
+        tones(0.35,
+              {{0, 0.1, 784, false},
+               {0.07, 0.1, 988, false},
+               {0.14, 0.1, 1175, false},
+               {0.21, 0.14, 1568, false}},
+              0.6),
+        -4);
     put("manjoin.mp3",
-        tones(0.4, {{0, 0.12, 523, true}, {0.1, 0.12, 659, true}, {0.2, 0.2, 784, true}}, 0.45));
+        tones(0.4, {{0, 0.12, 523, true}, {0.1, 0.12, 659, true}, {0.2, 0.2, 784, true}}, 0.45), -1);
     {
         // A short swish through a sweeping filter, then a click.
         Buffer b = silence(0.22);
@@ -244,10 +285,10 @@ void makeSounds(AssetSet& set) {
                                       std::sin(M_PI * t / 0.22));
         }
         mixInto(b, tones(0.05, {{0, 0.05, 1500, true}}, 0.5), 0.17, 1.0);
-        put("changesquade.mp3", b);
+        put("changesquade.mp3", b, -3);
     }
-    put("herohited.mp3", voice(0.28, 190, 120, 0.5, 16));
-    put("manhited.mp3", voice(0.22, 240, 160, 0.5, 17));
+    put("herohited.mp3", voice(0.28, 190, 120, 0.5, 16), -1);
+    put("manhited.mp3", voice(0.22, 240, 160, 0.5, 17), -3);
     {
         // A jet passing over: a roar whose brightness and loudness rise and fall.
         Buffer b = silence(1.6);
@@ -259,7 +300,7 @@ void makeSounds(AssetSet& set) {
             b[i] = static_cast<float>(lp2.step(lp.step(rng.range(-1, 1), 500 + 4000 * pass), 5000) *
                                       (0.2 + pass));
         }
-        put("airplanejet.mp3", b);
+        put("airplanejet.mp3", b, 1);
     }
     {
         // The falling bomb's whistle drops in pitch as it nears the ground.
@@ -271,9 +312,9 @@ void makeSounds(AssetSet& set) {
             b[i] = static_cast<float>(std::sin(phase) * std::min(1.0, t * 8) * std::min(1.0, (1.2 - t) * 20) *
                                       0.6);
         }
-        put("fallingbomb.mp3", b);
+        put("fallingbomb.mp3", b, -1);
     }
-    set.sound("sound/bg1.mp3", music(), rate, kbps);
+    set.sound("sound/bg1.mp3", track, rate, kbps);
 }
 
 } // namespace assetgen

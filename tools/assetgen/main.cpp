@@ -1,6 +1,5 @@
 #include "AssetSet.h"
 #include "Generators.h"
-#include "Icons.h"
 #include "Preview.h"
 
 #include <cstdio>
@@ -9,9 +8,7 @@
 
 // Usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]
 //                [--narrow-font FILE] [--narrow-licence FILE]
-//        assetgen --icons DIR
-// Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt; or the
-// web page's app icons into DIR.
+// Writes every picture, atlas, font and sound the game loads into OUT_DIR, plus manifest.txt.
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(
@@ -19,13 +16,6 @@ int main(int argc, char** argv) {
             "usage: assetgen OUT_DIR [--contact FILE] [--preview DIR] [--fonts DIR] [--licence FILE]\n"
             "                [--narrow-font FILE] [--narrow-licence FILE]\n");
         return argc < 2 ? 2 : 0;
-    }
-    if (std::strcmp(argv[1], "--icons") == 0) {
-        if (argc != 3) {
-            std::fprintf(stderr, "assetgen: --icons needs a folder\n");
-            return 2;
-        }
-        return assetgen::writeIcons(argv[2]) ? 0 : 1;
     }
     const std::string out = argv[1];
     std::string contact;
@@ -68,12 +58,19 @@ int main(int argc, char** argv) {
     set.copy("font/Impact.ttf", narrow, "font");
     set.copy("font/LICENSE-DejaVu.txt", licence, "text");
     set.copy("font/LICENSE-Roboto.txt", narrowLicence, "text");
-    assetgen::makeField(set);
-    assetgen::makeHud(set);
-    assetgen::makeMenus(set);
-    assetgen::makeActors(set);
-    assetgen::makeEffects(set);
+    // Every picture in three art sets of the same names (1, 2 and 3 texels per design unit), so the game
+    // draws from the one that matches the device's density.
+    for (int scale : {1, 2, 3}) {
+        set.beginArtSet(scale);
+        assetgen::makeField(set);
+        assetgen::makeHud(set);
+        assetgen::makeMenus(set);
+        assetgen::makeActors(set);
+        assetgen::makeEffects(set);
+    }
+    set.beginArtSet(1);
     assetgen::makeSounds(set);
+    assetgen::makeIcons(set);
     bool ok = set.finish();
     if (ok && !contact.empty()) ok = set.writeContactSheet(contact);
     if (ok && !preview.empty()) ok = assetgen::writePreviews(set, preview);

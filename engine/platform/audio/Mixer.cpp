@@ -15,7 +15,8 @@ constexpr size_t kBlock = 1024;
 
 // Adds `frames` frames of `sound` from `position` to the stereo sum, `gain` times.
 void addTo(float* sum, const Pcm& sound, size_t position, size_t frames, float gain) {
-    const float* in = sound.samples.data();
+    const int16_t* in = sound.samples.data();
+    gain /= 32768.0f;
     if (sound.channels == 1) {
         for (size_t i = 0; i < frames; ++i) {
             const float v = in[position + i] * gain;

@@ -7,10 +7,11 @@
 
 namespace eng {
 
-// Decoded sound at the mixer's rate: `channels` (1 or 2) interleaved float samples in [-1, 1].
+// Decoded sound at the mixer's rate: `channels` (1 or 2) interleaved 16-bit samples, as the decoder gives
+// them (half the memory of float, and the music is most of it).
 struct Pcm {
     int channels = 1;
-    std::vector<float> samples;
+    std::vector<int16_t> samples;
     size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
 };
 using PcmPtr = std::shared_ptr<const Pcm>;

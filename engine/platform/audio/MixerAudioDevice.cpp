@@ -47,9 +47,16 @@ void MixerAudioDevice::setMusicVolume(float volume) {
 }
 
 void MixerAudioDevice::setCapture(AudioCapture capture) {
-    std::lock_guard lock(mutex_);
-    capture_ = std::move(capture);
-    pending_.clear();
+    std::vector<int16_t> rest;
+    AudioCapture old;
+    {
+        std::lock_guard lock(mutex_);
+        rest.swap(pending_);
+        old = std::move(capture_);
+        capture_ = std::move(capture);
+    }
+    // What the device played since the last tick still belongs to the capture being replaced.
+    if (old && !rest.empty()) old(rest.data(), rest.size() / Mixer::kChannels);
 }
 
 void MixerAudioDevice::render(int16_t* out, size_t frames) {

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -87,14 +88,14 @@ PcmPtr decodeSoundFile(const std::string& path, std::string& error) {
         error = "not an MP3 stream";
         return nullptr;
     }
-    std::vector<float> samples;
+    std::vector<int16_t> samples;
     const size_t limit = static_cast<size_t>(rate) * static_cast<size_t>(channels) * kMaxSeconds;
     std::vector<int16_t> buffer(16384);
     for (;;) {
         size_t bytes = 0;
         status = mpg123_read(h.get(), buffer.data(), buffer.size() * sizeof(int16_t), &bytes);
-        for (size_t i = 0; i < bytes / sizeof(int16_t); ++i)
-            samples.push_back(static_cast<float>(buffer[i]) / 32768.0f);
+        samples.insert(samples.end(), buffer.begin(),
+                       buffer.begin() + static_cast<long>(bytes / sizeof(int16_t)));
         if (samples.size() > limit) {
             error = "longer than " + std::to_string(kMaxSeconds) + " s";
             return nullptr;
@@ -121,7 +122,18 @@ PcmPtr decodeSoundFile(const std::string& path, std::string& error) {
     }
     auto pcm = std::make_shared<Pcm>();
     pcm->channels = channels;
-    pcm->samples = resampleToMixerRate(samples, channels, rate);
+    if (rate == Mixer::kRate) {
+        pcm->samples = std::move(samples);
+    } else {
+        std::vector<float> in(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            in[i] = static_cast<float>(samples[i]) / 32768.0f;
+        const std::vector<float> out = resampleToMixerRate(in, channels, rate);
+        pcm->samples.resize(out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            pcm->samples[i] =
+                static_cast<int16_t>(std::lround(std::clamp(out[i] * 32768.0f, -32768.0f, 32767.0f)));
+    }
     return pcm;
 }
 

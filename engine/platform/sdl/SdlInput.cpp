@@ -75,8 +75,13 @@ int64_t padSource(SDL_JoystickID pad, Uint8 button) {
 } // namespace
 
 SdlInput::~SdlInput() {
+    closeGamepads();
+}
+
+void SdlInput::closeGamepads() {
     for (auto& [id, pad] : gamepads)
         if (pad.controller) SDL_GameControllerClose(pad.controller);
+    gamepads.clear();
 }
 
 void SdlInput::openGamepads() {

@@ -39,6 +39,8 @@ public:
 
     /// Opens every gamepad already plugged in (SDL reports only later arrivals as events).
     void openGamepads();
+    /// Closes every gamepad (before the subsystem goes).
+    void closeGamepads();
     /// Gamepads open now.
     size_t gamepadCount() const { return gamepads.size(); }
 

@@ -1,14 +1,56 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include "base/Log.h"
+#include "base/WholeFile.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
 
 namespace eng {
 namespace {
+
+// An SDL stream that writes into a growing string (SDL's own memory streams have a fixed size). The
+// position lives in data2.
+std::size_t position(SDL_RWops* rw) {
+    return reinterpret_cast<std::size_t>(rw->hidden.unknown.data2);
+}
+
+SDL_RWops* memoryWriter(std::string& into) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &into;
+    rw->hidden.unknown.data2 = nullptr;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto size = static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? static_cast<Sint64>(position(self))
+                                                    : size;
+        const Sint64 at = base + offset;
+        if (at < 0) return SDL_SetError("seek before the start");
+        self->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<std::size_t>(at));
+        return at;
+    };
+    rw->read = [](SDL_RWops*, void*, std::size_t, std::size_t) -> std::size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, std::size_t size, std::size_t count) -> std::size_t {
+        auto* bytes = static_cast<std::string*>(self->hidden.unknown.data1);
+        const std::size_t at = position(self), n = size * count;
+        if (bytes->size() < at + n) bytes->resize(at + n);
+        if (n) std::memcpy(bytes->data() + at, data, n);
+        self->hidden.unknown.data2 = reinterpret_cast<void*>(at + n);
+        return count;
+    };
+    rw->close = [](SDL_RWops*) { return 0; }; // freed by its maker
+    return rw;
+}
 
 // Sweep dead uploads this often, or sooner when the cache has doubled since the last sweep.
 constexpr unsigned kSweepInterval = 240;
@@ -90,7 +132,33 @@ bool turnedCopy(const SDL_Vertex* quad, int texW, int texH, TurnedCopy& out) {
     return out.src.w > 0 && out.src.h > 0;
 }
 
+// GL_RENDERER of an OpenGL context on a hidden window of its own, or "" when there is no OpenGL.
+std::string probeGlRenderer() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return "";
+    std::string name;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+        if (text) name = reinterpret_cast<const char*>(text);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    return name;
+}
+
 } // namespace
+
+const char* SdlPlatform::cpuRasteriserIn(const std::string& glRenderer) {
+    std::string lower = glRenderer;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(cpu) != std::string::npos) return cpu;
+    return nullptr;
+}
 
 // SDL's software renderer redraws two triangles that make an axis-aligned rectangle as one rectangle copy.
 // It finds the rectangle's corners only when the pair shares its top-left to bottom-right diagonal, and it
@@ -180,20 +248,53 @@ bool SdlPlatform::open() {
         log("SDL: cannot start video: %s", SDL_GetError());
         return false;
     }
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window) {
         log("SDL: cannot open the window: %s", SDL_GetError());
         return false;
     }
+    if (!options.iconPath.empty()) {
+        if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        } else {
+            log("SDL: no window icon (%s)", IMG_GetError());
+        }
+    }
+    // Shown first: the window manager's frame is known only once the window is on the screen.
+    SDL_ShowWindow(window);
+    placeWindow();
+    // Gamepads are welcome but not needed: without the subsystem the keyboard still plays.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        gamepadInit = true;
+        input.openGamepads();
+    } else {
+        log("SDL: no gamepads (%s)", SDL_GetError());
+    }
+    if (!options.vsync) SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     auto tryRenderer = [this](Uint32 kind) {
         // Vsync when the driver offers it, otherwise without.
         SDL_Renderer* r =
-            SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC);
+            options.vsync ? SDL_CreateRenderer(window, -1,
+                                               kind | SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC)
+                          : nullptr;
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };
-    if (options.renderer == SdlOptions::Renderer::Accelerated) {
+    bool accelerated = options.renderer != SdlOptions::Renderer::Software;
+    if (options.renderer == SdlOptions::Renderer::Auto) {
+        // Asked of a hidden window of its own: a GL renderer made on the game's window and then dropped
+        // leaves that window unfit for the software renderer.
+        if (const char* cpu = cpuRasteriserIn(probeGlRenderer())) {
+            log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer accelerated "
+                "keeps OpenGL)",
+                cpu);
+            accelerated = false;
+        }
+    }
+    if (accelerated) {
         renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
         if (!renderer) log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
     }
@@ -219,6 +320,55 @@ bool SdlPlatform::open() {
     return true;
 }
 
+void SdlPlatform::placeWindow() {
+    if (!options.fitToDisplay && !options.remembered) return;
+    // A window manager frames the window a moment after it is shown; without one it never does.
+    WindowBorders b;
+    const Uint32 until = SDL_GetTicks() + 500;
+    do {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) b = {};
+        if (b.top > 0 || b.left > 0 || b.bottom > 0 || b.right > 0) break;
+        SDL_Delay(10);
+    } while (!SDL_TICKS_PASSED(SDL_GetTicks(), until));
+    std::vector<ScreenRect> usables;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0) usables.push_back({r.x, r.y, r.w, r.h});
+    }
+    if (options.remembered && fitsOnADisplay(options.remembered->client, b, usables)) {
+        const ScreenRect& c = options.remembered->client;
+        SDL_SetWindowSize(window, c.w, c.h);
+        SDL_SetWindowPosition(window, c.x, c.y);
+        if (options.remembered->maximized) SDL_MaximizeWindow(window);
+    } else if (options.fitToDisplay && !usables.empty()) {
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (display < 0 || static_cast<size_t>(display) >= usables.size()) display = 0;
+        const ScreenRect c =
+            fitWindow(usables[static_cast<size_t>(display)], b, options.width, options.height);
+        SDL_SetWindowSize(window, c.w, c.h);
+        SDL_SetWindowPosition(window, c.x, c.y);
+    }
+    trackWindow();
+}
+
+void SdlPlatform::trackWindow() {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (manualFullscreen || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
+    if (flags & SDL_WINDOW_MINIMIZED) return;
+    maximizedNow = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    if (maximizedNow) return;
+    SDL_GetWindowPosition(window, &ordinary.client.x, &ordinary.client.y);
+    SDL_GetWindowSize(window, &ordinary.client.w, &ordinary.client.h);
+}
+
+std::optional<WindowGeometry> SdlPlatform::windowGeometry() const {
+    if (!window || ordinary.client.w <= 0) return std::nullopt;
+    WindowGeometry g = ordinary;
+    g.maximized = maximizedNow;
+    return g;
+}
+
 SdlPlatform::~SdlPlatform() {
     audioDevice.reset();
     for (auto& [id, upload] : uploads)
@@ -227,6 +377,8 @@ SdlPlatform::~SdlPlatform() {
     if (renderer) SDL_DestroyRenderer(renderer);
     if (surface) SDL_FreeSurface(surface);
     if (window) SDL_DestroyWindow(window);
+    input.closeGamepads();
+    if (gamepadInit) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -262,6 +414,7 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
     for (size_t i = first; i < out.size(); ++i) {
         if (out[i].kind == InputEvent::Kind::ToggleFullscreen) toggleFullscreen();
     }
+    trackWindow();
     // The frame is the renderer's real pixels (larger than the window on a high-DPI screen). Every
     // resize reports them, and so does any change no window event announced (some window managers, and
     // none at all, resize a window without telling it).
@@ -288,21 +441,48 @@ void SdlPlatform::pollEvents(std::vector<InputEvent>& out) {
 }
 
 void SdlPlatform::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (!full) {
-        // Kept to come back to: without a window manager nothing else remembers the window.
-        SDL_GetWindowPosition(window, &windowedRect.x, &windowedRect.y);
-        SDL_GetWindowSize(window, &windowedRect.w, &windowedRect.h);
-        windowedMaximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
-    }
-    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-        log("SDL: cannot toggle fullscreen: %s", SDL_GetError());
+    const bool full = manualFullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (full) {
+        if (manualFullscreen) {
+            manualFullscreen = false;
+            SDL_SetWindowBordered(window, SDL_TRUE);
+        } else if (SDL_SetWindowFullscreen(window, 0) != 0) {
+            log("SDL: cannot leave fullscreen: %s", SDL_GetError());
+            return;
+        }
+        // Back to the same window: without a window manager nothing else remembers it.
+        if (windowedRect.w > 0) {
+            SDL_SetWindowSize(window, windowedRect.w, windowedRect.h);
+            SDL_SetWindowPosition(window, windowedRect.x, windowedRect.y);
+        }
+        if (windowedMaximized) SDL_MaximizeWindow(window);
         return;
     }
-    if (full && windowedRect.w > 0 && !windowedMaximized) {
-        SDL_SetWindowSize(window, windowedRect.w, windowedRect.h);
-        SDL_SetWindowPosition(window, windowedRect.x, windowedRect.y);
+    SDL_GetWindowPosition(window, &windowedRect.x, &windowedRect.y);
+    SDL_GetWindowSize(window, &windowedRect.w, &windowedRect.h);
+    windowedMaximized = (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0;
+    SDL_Rect display;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetDisplayBounds(index, &display) != 0) {
+        log("SDL: cannot find the window's display: %s", SDL_GetError());
+        return;
     }
+    // Fullscreen is asked of the window manager, which draws the frame; with none (no frame around a
+    // framed window) nobody would answer, and SDL would draw a display-sized frame into the small window.
+    // Then the window covers the display itself, without its frame.
+    WindowBorders b;
+    const bool framed = SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) == 0 &&
+                        (b.top > 0 || b.left > 0 || b.bottom > 0 || b.right > 0);
+    if (framed) {
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            log("SDL: cannot go fullscreen: %s", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
+    SDL_RaiseWindow(window);
+    manualFullscreen = true;
 }
 
 void SdlPlatform::render(const DrawList& list, float scale) {
@@ -320,6 +500,11 @@ void SdlPlatform::render(const DrawList& list, float scale) {
     if (options.headless) return;
     draw(list, scale);
     SDL_RenderPresent(renderer);
+}
+
+void SdlPlatform::prepareTexture(const TexturePtr& texture) {
+    // A headless run rasterises only for screenshots: uploading everything ahead would be wasted there.
+    if (texture && !options.headless) textureFor(texture);
 }
 
 SDL_Texture* SdlPlatform::textureFor(const TexturePtr& texture) {
@@ -360,6 +545,34 @@ void SdlPlatform::sweepUploads() {
         }
     }
     uploadsAtSweep = uploads.size();
+}
+
+// A picture with no transparent texel drawn at full opacity covers what is under it: it is copied, not
+// blended. A run whose every triangle maps texels one to one onto whole device pixels (a sprite at scale 1
+// on an integer position) is sampled nearest, which is pixel-exact there; anything scaled, turned or
+// between pixels is filtered. The software renderer samples nearest always.
+void SdlPlatform::chooseSampling(SDL_Texture* tex, const Texture& texture, const Vertex* src, float ox,
+                                 float bottom, float scale) {
+    const size_t n = scratch.size();
+    bool blend = !texture.opaque;
+    for (size_t i = 0; i < n && !blend; ++i)
+        blend = src[i].color.a != 255;
+    const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    if (SDL_BlendMode was; SDL_GetTextureBlendMode(tex, &was) == 0 && was != mode)
+        SDL_SetTextureBlendMode(tex, mode);
+    if (software) return;
+    bool exact = true;
+    for (size_t i = 0; i + 3 <= n && exact; i += 3) {
+        const float dx = ox + src[i].pos.x * scale - src[i].uv.x;
+        const float dy = bottom - src[i].pos.y * scale - src[i].uv.y;
+        exact = dx == std::floor(dx) && dy == std::floor(dy);
+        for (size_t k = i + 1; k < i + 3 && exact; ++k)
+            exact = ox + src[k].pos.x * scale - src[k].uv.x == dx &&
+                    bottom - src[k].pos.y * scale - src[k].uv.y == dy;
+    }
+    const SDL_ScaleMode sampling = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (SDL_ScaleMode was; SDL_GetTextureScaleMode(tex, &was) == 0 && was != sampling)
+        SDL_SetTextureScaleMode(tex, sampling);
 }
 
 void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight,
@@ -410,6 +623,8 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth
                 SDL_FPoint{ox + v.pos.x * scale, bottom - v.pos.y * scale}, toSdl(v.color),
                 SDL_FPoint{uOffset + v.uv.x * uScale, flipV ? vOffset - v.uv.y * vScale : v.uv.y * vScale}};
         }
+        if (c.kind == DrawCommand::Kind::Triangles && c.texture)
+            chooseSampling(tex, *c.texture, src, ox, bottom, scale);
         if (software) {
             drawSoftware(tex, scratch);
             continue;
@@ -483,9 +698,19 @@ bool SdlPlatform::screenshot(const std::string& path) {
         log("SDL: cannot write screenshot '%s': %s", path.c_str(), SDL_GetError());
         return false;
     }
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) log("SDL: cannot write screenshot '%s': %s", path.c_str(), IMG_GetError());
+    // Encoded in memory, then written with every step checked: the encoder's own file output ignores a
+    // failed close, so a full disk would leave a truncated picture and report success.
+    std::string png;
+    SDL_RWops* out = memoryWriter(png);
+    bool ok = out && IMG_SavePNG_RW(s, out, 0) == 0;
+    if (!ok) log("SDL: cannot encode screenshot '%s': %s", path.c_str(), IMG_GetError());
+    if (out) SDL_FreeRW(out);
     SDL_FreeSurface(s);
+    std::string error;
+    if (ok && !writeWholeFile(path, png, error)) {
+        log("SDL: cannot write screenshot '%s': %s", path.c_str(), error.c_str());
+        ok = false;
+    }
     return ok;
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/Platform.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/WindowPlacement.h"
 
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,8 +21,17 @@ struct SdlOptions {
     int width = 640; // device pixels
     int height = 960;
     std::string title = "Squad Run";
-    enum class Renderer { Accelerated, Software } renderer = Renderer::Accelerated;
+    // Auto: the accelerated renderer unless its OpenGL rasterises on the CPU (llvmpipe, softpipe, swrast),
+    // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
+    enum class Renderer { Auto, Accelerated, Software } renderer = Renderer::Auto;
     bool mute = false;
+    // A window only. The first window is the largest of the width : height shape whose frame fits the
+    // display's usable area, centred, unless `remembered` still fits some display; then it is that.
+    bool fitToDisplay = false;
+    std::optional<WindowGeometry> remembered;
+    // A picture file for the window's icon; none when empty or unreadable.
+    std::string iconPath;
+    bool vsync = true; // present on the display's refresh when the driver offers it
 };
 
 // The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
@@ -28,7 +39,8 @@ struct SdlOptions {
 //
 // Drawing: design units become device pixels as (canvas x + x * scale, canvas bottom - y * scale), so the
 // design origin sits at the bottom left of the list's canvas; nothing is drawn outside the canvas, and the
-// bands beside it stay black. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND;
+// bands beside it stay black. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND (copied
+// without blending where it has no transparency and is drawn at full opacity);
 // vertex colours tint and fade it. Each Texture is uploaded once, keyed by its id, and the upload is dropped
 // once the Texture itself is gone.
 //
@@ -48,6 +60,7 @@ public:
     void pollEvents(std::vector<InputEvent>& out) override;
     void render(const DrawList& list, float scale) override;
     bool screenshot(const std::string& path) override;
+    void prepareTexture(const TexturePtr& texture) override;
     AudioDevice& audio() override { return *audioDevice; }
     bool realTime() const override { return !options.headless; }
 
@@ -57,8 +70,14 @@ public:
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     /// The renderer, for benchmarks that compare against raw SDL calls.
     SDL_Renderer* sdlRenderer() const { return renderer; }
+    /// The name of a CPU rasteriser in an OpenGL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)"), or
+    /// nullptr when it names none.
+    static const char* cpuRasteriserIn(const std::string& glRenderer);
     /// True when the software renderer is in use (asked for, headless, or the accelerated one failed).
     bool softwareRenderer() const { return software; }
+    /// The window's last ordinary place (neither maximised, fullscreen nor minimised) and whether it is
+    /// maximised, to come back to next time; nullopt headless.
+    std::optional<WindowGeometry> windowGeometry() const;
     /// Textures currently uploaded (tests check that dead ones are dropped).
     size_t uploadCount() const { return uploads.size(); }
 
@@ -72,13 +91,18 @@ private:
     SDL_Texture* textureFor(const TexturePtr& texture);
     void sweepUploads();
     void drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& vertices);
+    void chooseSampling(SDL_Texture* tex, const Texture& texture, const Vertex* src, float ox, float bottom,
+                        float scale);
     void drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight, bool allowSnapshot);
     void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
     void outputSize(int& w, int& h) const;
     void toggleFullscreen();
+    void placeWindow();
+    void trackWindow();
 
     SdlOptions options;
     bool videoInit = false;
+    bool gamepadInit = false;
     bool software = false;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr; // the headless target
@@ -89,6 +113,9 @@ private:
     int reportedHeight = 0;
     SDL_Rect windowedRect{0, 0, 0, 0}; // the window before it went fullscreen
     bool windowedMaximized = false;
+    bool manualFullscreen = false; // covering the display by itself, there being no window manager to ask
+    WindowGeometry ordinary;       // the last place the window had while neither maximised nor fullscreen
+    bool maximizedNow = false;
 
     std::unordered_map<uint64_t, Upload> uploads;
     unsigned framesSinceSweep = 0;

@@ -1,6 +1,7 @@
 #include "assets/Font.h"
 #include "assets/FileUtils.h"
 #include "base/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -194,13 +195,13 @@ TEST(FontTest, UnchangedTextIsNotRasterisedAgain) {
 }
 
 TEST(FontTest, MissingFontGivesAnEmptyBlock) {
-    std::vector<std::string> logs;
-    setLogObserver([&](const std::string& line) { logs.push_back(line); });
+    support::LogCapture log;
+    auto& logs = log.lines;
     FileUtils::getInstance()->reset();
     TextStyle s = style();
     s.fontFile = "font/no_such_font.ttf";
     RenderedText r = Font::render("text", s);
-    setLogObserver(nullptr);
+    log.stop();
     EXPECT_FALSE(r.texture);
     EXPECT_EQ(r.size, Size());
     EXPECT_EQ(Font::measure("text", s), Size());

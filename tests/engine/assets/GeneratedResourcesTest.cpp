@@ -3,6 +3,7 @@
 #include "assets/SpriteFrameCache.h"
 #include "assets/TextureCache.h"
 #include "base/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ namespace fs = std::filesystem;
 TEST(GeneratedResourcesTest, EverySheetPictureAndFontLoads) {
     const fs::path res = SQUADRUN_RES_DIR;
     if (!fs::exists(res / "font/font.ttf")) GTEST_SKIP() << "build/res has not been generated";
-    std::vector<std::string> logs;
-    setLogObserver([&](const std::string& line) { logs.push_back(line); });
+    support::LogCapture log;
+    auto& logs = log.lines;
     FileUtils::getInstance()->reset();
     FileUtils::getInstance()->addSearchPath("res");
     FileUtils::getInstance()->setSearchPathAlias("res", res.string());
@@ -43,7 +44,7 @@ TEST(GeneratedResourcesTest, EverySheetPictureAndFontLoads) {
         style.fontSize = 26;
         EXPECT_GT(Font::measure("PLAY", style).width, 0) << font;
     }
-    setLogObserver(nullptr);
+    log.stop();
     EXPECT_GT(sheets, 0);
     EXPECT_GT(pictures, 0);
     for (const auto& line : logs)

@@ -2,6 +2,7 @@
 #include "assets/FileUtils.h"
 #include "assets/TextureCache.h"
 #include "base/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,9 @@ protected:
         FileUtils::getInstance()->setDefaultRoot(SQUADRUN_TEST_FIXTURES "/atlas");
         SpriteFrameCache::getInstance()->clear();
         TextureCache::getInstance()->clear();
-        setLogObserver([this](const std::string& line) { logs.push_back(line); });
     }
     void TearDown() override {
-        setLogObserver(nullptr);
+        capture.stop();
         SpriteFrameCache::getInstance()->clear();
         TextureCache::getInstance()->clear();
         FileUtils::getInstance()->reset();
@@ -33,7 +33,8 @@ protected:
         return false;
     }
     static SpriteFrameCache* cache() { return SpriteFrameCache::getInstance(); }
-    std::vector<std::string> logs;
+    support::LogCapture capture;
+    std::vector<std::string>& logs = capture.lines;
 };
 
 // The colour of the sheet texel (x, y): each 16-texel column band of sheet.png has its own colour.

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Sprite.h"
+#include "support/LogCapture.h"
 
 #include <cmath>
 
@@ -60,13 +61,13 @@ TEST_F(SpriteTest, RotatedFrameIsTurnedBackUpright) {
 }
 
 TEST_F(SpriteTest, MissingPictureOrFrameIsAnEmptySpriteLoggedOnce) {
-    std::vector<std::string> lines;
-    setLogObserver([&](const std::string& l) { lines.push_back(l); });
+    support::LogCapture log;
+    auto& lines = log.lines;
     Scene* scene = runScene();
     Sprite* a = Sprite::create("no/such/picture-for-sprite-test.png");
     Sprite* b = Sprite::create("no/such/picture-for-sprite-test.png");
     Sprite* c = Sprite::createWithSpriteFrameName("no_such_frame_for_sprite_test.png");
-    setLogObserver(nullptr);
+    log.stop();
     for (Sprite* s : {a, b, c}) {
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->getContentSize(), Size(0, 0));

@@ -1,6 +1,7 @@
 #include "support/BattleFixture.h"
 
 #include "base/Log.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -56,10 +57,10 @@ TEST_F(BattleRun, SurvivorShellLogsItsFrames) {
     s->initWaitSurvivor(300, 300, "survivor1_wait.png", 1, 0);
     s->initRunSurvivor(300, 300, "survivor1_move.plist", "survivor1_move.png", "survivor1_move_", 6, 1, 0.1f);
     battle->addChild(s, 165);
-    std::vector<std::string> lines;
-    eng::setLogObserver([&](const std::string& line) { lines.push_back(line); });
+    support::LogCapture log;
     s->addSurvivorShell(1);
-    eng::setLogObserver(nullptr);
+    log.stop();
+    const auto& lines = log.lines;
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines.front(), "name = effect_109_1.png");
     EXPECT_EQ(lines.back(), "name = effect_109_16.png");

@@ -1,6 +1,6 @@
 #include "state/DateSave.h"
 #include "assets/storage/KeyValueStore.h"
-#include "assets/storage/StoreFileSystem.h"
+#include "support/FaultyFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -15,42 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The real file operations, counting how often the store file is opened for writing and renamed
-// into place: a batch must reach the disk as exactly one of each.
-class CountingFileSystem : public eng::StoreFileSystem {
-public:
-    ReadResult readAll(const std::string& path, std::string& bytes) override {
-        return real()->readAll(path, bytes);
-    }
-    bool exists(const std::string& path) override { return real()->exists(path); }
-    int createNew(const std::string& path) override {
-        ++opens;
-        return real()->createNew(path);
-    }
-    bool writeAll(int handle, const char* data, std::size_t size) override {
-        return real()->writeAll(handle, data, size);
-    }
-    bool syncFile(int handle) override {
-        ++fileSyncs;
-        return real()->syncFile(handle);
-    }
-    bool closeFile(int handle) override { return real()->closeFile(handle); }
-    bool rename(const std::string& from, const std::string& to) override {
-        ++renames;
-        return real()->rename(from, to);
-    }
-    bool remove(const std::string& path) override { return real()->remove(path); }
-    bool syncDirectory(const std::string& dir) override { return real()->syncDirectory(dir); }
-    bool createDirectories(const std::string& dir) override { return real()->createDirectories(dir); }
-
-    int opens = 0;
-    int fileSyncs = 0;
-    int renames = 0;
-
-private:
-    static eng::PosixStoreFileSystem* real() { return eng::PosixStoreFileSystem::getInstance(); }
-};
 
 // Every field with the value the first run gives it (the defaults of an absent key).
 const std::map<std::string, nlohmann::json> kFirstRun = {
@@ -192,7 +156,8 @@ TEST_F(DateSaveTest, StoreHoldingOnlyMoneyKeepsItAndDefaultsTheRest) {
 
 TEST_F(DateSaveTest, SaveWritesAll31KeysInOrderAsOneDurableWrite) {
     openStore();
-    CountingFileSystem counting;
+    // A batch must reach the disk as exactly one open for writing and one rename into place.
+    support::FaultyFileSystem counting;
     store()->setFileSystem(&counting);
     DateSave::getData(); // nothing changed: saveData still writes every key
     DateSave::saveData();

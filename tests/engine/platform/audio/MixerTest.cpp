@@ -10,10 +10,16 @@
 namespace eng {
 namespace {
 
-PcmPtr mono(std::vector<float> samples) {
+// `v` as a stored 16-bit sample holds it.
+float stored(float v) {
+    return static_cast<float>(std::lround(v * 32768.0f)) / 32768.0f;
+}
+
+PcmPtr mono(const std::vector<float>& samples) {
     auto p = std::make_shared<Pcm>();
     p->channels = 1;
-    p->samples = std::move(samples);
+    for (float v : samples)
+        p->samples.push_back(static_cast<int16_t>(std::lround(v * 32768.0f)));
     return p;
 }
 
@@ -63,12 +69,12 @@ TEST(Mixer, MusicLoopsWithoutAGapAtItsVolume) {
     m.playMusic(track, true);
     const auto out = mix(m, 2500); // three block boundaries and three wraps
     for (size_t i = 0; i < 2500; ++i)
-        ASSERT_EQ(out[2 * i], q(ramp[i % 700] * 0.5f)) << i;
+        ASSERT_EQ(out[2 * i], q(stored(ramp[i % 700]) * 0.5f)) << i;
     EXPECT_TRUE(m.musicPlaying());
 
     m.playMusic(track, false);
     const auto once = mix(m, 1000);
-    EXPECT_EQ(once[2 * 699], q(ramp[699] * 0.5f));
+    EXPECT_EQ(once[2 * 699], q(stored(ramp[699]) * 0.5f));
     EXPECT_EQ(once[2 * 700], 0);
     EXPECT_FALSE(m.musicPlaying());
 
@@ -103,15 +109,15 @@ TEST(Mixer, TheLimiterHoldsTheCeilingAndRecovers) {
         ASSERT_LE(std::abs(out[i]), ceiling) << i;
     EXPECT_EQ(out[0], ceiling);
     // Within a second only the track is left, at its own level again.
-    EXPECT_EQ(out[2 * 47999], q(0.2f));
-    EXPECT_NEAR(m.stats().peakIn, 2.0f, 1e-5);
+    EXPECT_EQ(out[2 * 47999], q(stored(0.2f)));
+    EXPECT_NEAR(m.stats().peakIn, 2.0f, 1e-4);
     EXPECT_GT(m.stats().limited, 4800u);
     EXPECT_LT(m.stats().limited, 48000u);
     EXPECT_EQ(m.stats().frames, 48000u);
 
     Mixer quiet;
     quiet.playEffect(constant(100, 0.85f));
-    EXPECT_EQ(mix(quiet, 1)[0], q(0.85f));
+    EXPECT_EQ(mix(quiet, 1)[0], q(stored(0.85f)));
     EXPECT_EQ(quiet.stats().limited, 0u);
 }
 
@@ -123,7 +129,7 @@ TEST(Mixer, VoicesOfOneSoundAreMergedAndLimited) {
     for (int i = 0; i < 10; ++i)
         m.playEffect(blast);
     EXPECT_EQ(m.voices(), 1u);
-    EXPECT_EQ(mix(m, 1)[0], q(0.01f));
+    EXPECT_EQ(mix(m, 1)[0], q(stored(0.01f)));
 
     for (int i = 0; i < 3; ++i) {
         m.playEffect(blast);
@@ -133,9 +139,9 @@ TEST(Mixer, VoicesOfOneSoundAreMergedAndLimited) {
     m.playEffect(blast);
     EXPECT_EQ(m.voices(), 5u); // the oldest is fading, not cut
     const auto fading = mix(m, Mixer::kFadeFrames);
-    EXPECT_EQ(fading[0], q(0.05f));
+    EXPECT_EQ(fading[0], q(5 * stored(0.01f)));
     EXPECT_EQ(m.voices(), 4u);
-    EXPECT_EQ(mix(m, 1)[0], q(0.04f));
+    EXPECT_EQ(mix(m, 1)[0], q(4 * stored(0.01f)));
 
     Mixer crowd;
     for (size_t i = 0; i < 3 * Mixer::kMaxVoices; ++i)

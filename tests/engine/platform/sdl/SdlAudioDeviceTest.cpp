@@ -2,6 +2,7 @@
 // capture hands over what it pulled; without a device the tick clock takes over.
 #include "platform/sdl/SdlAudioDevice.h"
 #include "base/Log.h"
+#include "support/LogCapture.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ TEST(SdlAudio, TheDevicePullsTheMixAndTheCaptureHearsIt) {
 
 TEST(SdlAudio, NoDeviceLogsOnceAndMixesOnTheTicks) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "no-such-driver");
-    std::vector<std::string> lines;
-    setLogObserver([&](const std::string& l) { lines.push_back(l); });
+    support::LogCapture log;
+    const auto& lines = log.lines;
     {
         SdlAudioDevice audio;
         EXPECT_FALSE(audio.open());
@@ -56,7 +57,7 @@ TEST(SdlAudio, NoDeviceLogsOnceAndMixesOnTheTicks) {
         audio.endTick();
         EXPECT_EQ(frames, 2 * Mixer::kFramesPerTick);
     }
-    setLogObserver(nullptr);
+    log.stop();
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no audio device"), std::string::npos);

@@ -3,6 +3,7 @@
 // tint and opacity, atlas rotation and trim, radial fans and the transition snapshot.
 #include "base/Log.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "support/LogCapture.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -430,8 +431,8 @@ TEST_F(SdlRender, UploadsAreReusedAndDroppedWhenTheirTextureDies) {
 }
 
 TEST_F(SdlRender, BrokenCommandsDrawNothingAndLogOnce) {
-    std::vector<std::string> lines;
-    setLogObserver([&](const std::string& l) { lines.push_back(l); });
+    support::LogCapture log;
+    auto& lines = log.lines;
     DrawList list;
     // Pixels that do not fill the picture's size.
     const TexturePtr broken = Texture::make("broken.png", 16, 16, std::vector<uint8_t>(10));
@@ -444,7 +445,7 @@ TEST_F(SdlRender, BrokenCommandsDrawNothingAndLogOnce) {
     list.commands.push_back(c);
     frame(list);
     frame(list);
-    setLogObserver(nullptr);
+    log.stop();
     for (int y = 0; y < 64; y += 7)
         for (int x = 0; x < 64; x += 7)
             ASSERT_TRUE(pixelIs(at(x, y), kBlack, x, y));
@@ -502,3 +503,26 @@ TEST(SdlPlatformOpen, HeadlessReportsItsDeviceSizeAndRejectsAnEmptyOne) {
 
 } // namespace
 } // namespace eng
+
+// The renderer strings of Mesa's CPU rasterisers (and of GPUs, which must not match).
+TEST(SdlRendererChoice, CpuRasterisersAreToldApartFromGpus) {
+    const struct {
+        const char* glRenderer;
+        const char* cpu;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", "llvmpipe"},
+        {"Gallium 0.4 on softpipe", "softpipe"},
+        {"Software Rasterizer (swrast)", "swrast"},
+        {"LLVMPIPE", "llvmpipe"},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = eng::SdlPlatform::cpuRasteriserIn(c.glRenderer);
+        if (c.cpu)
+            EXPECT_STREQ(got, c.cpu) << c.glRenderer;
+        else
+            EXPECT_EQ(got, nullptr) << c.glRenderer;
+    }
+}

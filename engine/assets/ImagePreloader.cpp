@@ -1,0 +1,193 @@
+#include "assets/ImagePreloader.h"
+
+#include "assets/ArtSet.h"
+#include "assets/FileUtils.h"
+#include "assets/TextureCache.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+ImagePreloader* ImagePreloader::getInstance() {
+    static ImagePreloader instance;
+    return &instance;
+}
+
+ImagePreloader::~ImagePreloader() {
+    stop();
+}
+
+std::vector<std::string> ImagePreloader::everyPicture() {
+    auto* files = FileUtils::getInstance();
+    const std::vector<std::string> folders = files->searchFolders();
+    std::set<std::string> normalisedFolders;
+    for (const std::string& f : folders)
+        normalisedFolders.insert(fs::path(f.empty() ? "." : f).lexically_normal().string());
+    std::set<std::string> names; // sorted: the same order on every run
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        const fs::path root(folder.empty() ? "." : folder);
+        if (!fs::is_directory(root, ec)) continue;
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const fs::path& p = it->path();
+            // A folder that is a search path of its own is walked as one, under its own names. A denser art
+            // set's folder holds the same names again: the look-up below finds the set in use.
+            if (it->is_directory(ec)) {
+                if (normalisedFolders.count(p.lexically_normal().string()) ||
+                    (it.depth() == 0 && isArtSetFolder(p.filename().string())))
+                    it.disable_recursion_pending();
+                continue;
+            }
+            std::string ext = p.extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") continue;
+            names.insert(p.lexically_relative(root).generic_string());
+        }
+    }
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        std::string path = files->fullPathForFilename(name);
+        if (!path.empty() && seen.insert(path).second) paths.push_back(path);
+    }
+    return paths;
+}
+
+void ImagePreloader::start(const std::vector<std::string>& paths, Mode mode) {
+    stop();
+    if (mode == Mode::Off) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    mode = Mode::Launch; // a build without threads decodes everything before the first tick
+#endif
+    auto* cache = TextureCache::getInstance();
+    std::vector<Job> jobs;
+    for (const std::string& path : paths) {
+        if (cache->hasPicture(path)) continue;
+        // Files over the cache's limit are refused by it (with its message) when asked for; not read here.
+        std::error_code ec;
+        if (const std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxPictureFileBytes) continue;
+        auto bytes = FileUtils::getInstance()->getDataFromFile(path);
+        if (!bytes) continue; // TextureCache reads it again when asked and says why it cannot
+        Job job;
+        job.path = path;
+        job.bytes = std::move(*bytes);
+        jobs.push_back(std::move(job));
+    }
+    std::lock_guard lock(mutex_);
+    jobs_ = std::move(jobs);
+    for (size_t i = 0; i < jobs_.size(); ++i)
+        byPath_.emplace(jobs_[i].path, i);
+    if (mode == Mode::Launch) {
+        for (Job& job : jobs_) {
+            job.decoded = decodeImage(job.bytes);
+            job.bytes.clear();
+            job.state = Job::State::Done;
+        }
+        nextJob_ = jobs_.size();
+        return;
+    }
+    stopping_ = false;
+    worker_ = std::thread([this] { work(); });
+}
+
+void ImagePreloader::work() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        while (nextJob_ < jobs_.size() && jobs_[nextJob_].state != Job::State::Waiting)
+            ++nextJob_;
+        if (nextJob_ >= jobs_.size()) return;
+        Job& job = jobs_[nextJob_];
+        job.state = Job::State::Decoding;
+        // The job's bytes are not touched by anyone else while it is Decoding, and jobs_ does not grow
+        // or move while the worker runs, so the decode needs no lock.
+        const std::string& bytes = job.bytes;
+        lock.unlock();
+        std::optional<Texture> decoded = decodeImage(bytes);
+        lock.lock();
+        job.decoded = std::move(decoded);
+        job.bytes.clear();
+        job.bytes.shrink_to_fit();
+        job.state = Job::State::Done;
+        doneOne_.notify_all();
+    }
+}
+
+std::optional<Texture> ImagePreloader::take(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    auto it = byPath_.find(path);
+    if (it == byPath_.end()) return std::nullopt;
+    Job& job = jobs_[it->second];
+    if (job.state == Job::State::Waiting) {
+        // Needed before the worker got to it: decode it here rather than wait behind the others.
+        job.state = Job::State::Decoding;
+        std::string bytes = std::move(job.bytes);
+        lock.unlock();
+        std::optional<Texture> decoded = decodeImage(bytes);
+        lock.lock();
+        job.state = Job::State::Taken;
+        return decoded;
+    }
+    // The worker is on it: it is the quickest way to the pixels.
+    doneOne_.wait(lock, [&] { return job.state != Job::State::Decoding; });
+    if (job.state != Job::State::Done) return std::nullopt;
+    job.state = Job::State::Taken;
+    return std::move(job.decoded);
+}
+
+void ImagePreloader::collect(size_t uploadBytes, const std::function<void(const TexturePtr&)>& upload) {
+    std::vector<Job*> finished;
+    {
+        std::lock_guard lock(mutex_);
+        for (; nextCollect_ < jobs_.size(); ++nextCollect_) {
+            Job::State s = jobs_[nextCollect_].state;
+            if (s == Job::State::Waiting || s == Job::State::Decoding) break;
+            if (s == Job::State::Done) {
+                jobs_[nextCollect_].state = Job::State::Taken;
+                finished.push_back(&jobs_[nextCollect_]);
+            }
+        }
+    }
+    // Taken jobs are never touched by the worker again, so their results are ours without the lock.
+    auto* cache = TextureCache::getInstance();
+    for (Job* job : finished) {
+        if (!job->decoded)
+            continue; // a broken picture: TextureCache decodes it again when asked and says why
+        if (TexturePtr t = cache->addDecoded(job->path, std::move(*job->decoded))) toUpload_.push_back(t);
+        job->decoded.reset();
+    }
+    size_t sent = 0;
+    while (!toUpload_.empty() && sent < uploadBytes) {
+        TexturePtr t = std::move(toUpload_.front());
+        toUpload_.pop_front();
+        sent += t->pixels.size();
+        if (upload) upload(t);
+    }
+}
+
+void ImagePreloader::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard lock(mutex_);
+    jobs_.clear();
+    byPath_.clear();
+    nextJob_ = nextCollect_ = 0;
+    stopping_ = false;
+    toUpload_.clear();
+}
+
+bool ImagePreloader::busy() const {
+    std::lock_guard lock(mutex_);
+    return nextCollect_ < jobs_.size() || !toUpload_.empty();
+}
+
+} // namespace eng

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The install list covers what the build used: every header a compile read (ninja's dependency log), every
+# library a link named and every program a build step ran must belong to a Debian package that
+# scripts/install-deps.sh installs, or that one of those pulls in. A file no package owns, or one whose
+# package only this machine happens to have, fails the check, so a missing install step fails CI here
+# too and not only on a fresh machine.
+#
+# Usage: check-install-list.sh BUILD_DIR...   (built trees; INSTALL_SCRIPT names another install script)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+install_script=${INSTALL_SCRIPT:-scripts/install-deps.sh}
+[ $# -gt 0 ] || set -- build
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The packages the install script names: the words after "install" of every apt-get command, with its
+# continued lines joined and its options dropped.
+sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$install_script" |
+    grep -E 'apt-get[^|;&]* install ' |
+    sed -E 's/.* install //; s/[;&|].*//' |
+    tr ' \t' '\n\n' | grep -E '^[a-z0-9][a-z0-9.+-]+$' | sort -u >"$work/listed"
+if [ ! -s "$work/listed" ]; then
+    echo "install-list: no packages found in $install_script"
+    exit 1
+fi
+
+# Those packages and everything they depend on, as installed here (no network needed).
+apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $(cat "$work/listed") 2>/dev/null |
+    grep -E '^[a-z0-9]' | sed 's/:.*//' | sort -u >"$work/covered"
+
+# What the builds used, outside the source and build trees.
+for build in "$@"; do
+    if [ ! -f "$build/build.ninja" ]; then
+        echo "install-list: $build is not a built tree"
+        exit 1
+    fi
+    # Headers: ninja's record of what each compile read.
+    ninja -C "$build" -t deps | sed -n 's/^    \(\/.*\)/\1/p'
+    # Libraries on the link lines (full paths, and -lNAME as the compiler finds it); the programs the
+    # build steps run (the first word of each command and of each part after &&).
+    ninja -C "$build" -t commands | tr ' ' '\n' | grep -E '^/.*\.(so(\.[0-9.]+)?|a)$' || true
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+    for lib in $(ninja -C "$build" -t commands | tr ' ' '\n' | sed -n 's/^-l\([A-Za-z0-9_+.-]*\)$/\1/p' | sort -u); do
+        for file in "lib$lib.so" "lib$lib.a"; do
+            found=$("$compiler" -print-file-name="$file")
+            if [ "$found" != "$file" ]; then
+                echo "$found"
+                break
+            fi
+        done
+    done
+    ninja -C "$build" -t commands | sed 's/&&/\n/g' | sed -E 's/^[[:space:]:]*//' | cut -d' ' -f1 |
+        grep -E '^/' | sort -u || true
+done | sort -u | while read -r file; do
+    case $file in "$root"/* | /tmp/*) continue ;; esac
+    [ -e "$file" ] || continue
+    echo "$file"
+done >"$work/used"
+
+# The package that owns each file: as named, or through its real path (merged /usr and the compiler's
+# alternatives links mean the name in a command is often not the one dpkg recorded). One dpkg query
+# answers for every name a file may be recorded under.
+xargs -a "$work/used" -d '\n' readlink -f >"$work/real"
+paste -d '\n' "$work/used" "$work/real" | sed -e 'p' -e 's#^/usr/#/#' | sort -u >"$work/names"
+xargs -a "$work/names" -d '\n' dpkg -S 2>/dev/null | grep -v '^diversion ' >"$work/owned" || true
+declare -A owners covered
+while IFS= read -r package; do covered[$package]=1; done <"$work/covered"
+while IFS= read -r line; do
+    owners[${line##*: }]=${line%: *}
+done <"$work/owned"
+
+fail=0
+: >"$work/packages"
+while IFS= read -r file && IFS= read -r real <&3; do
+    packages=""
+    for candidate in "$file" "$real" "${file#/usr}" "${real#/usr}"; do
+        packages=${owners[$candidate]:-}
+        [ -n "$packages" ] && break
+    done
+    if [ -z "$packages" ]; then
+        echo "install-list: $file is used by the build but belongs to no package"
+        fail=1
+        continue
+    fi
+    ok=0
+    names=""
+    for package in ${packages//,/ }; do
+        package=${package%%:*}
+        case " $names " in *" $package "*) ;; *) names="$names $package" ;; esac
+        [ -n "${covered[$package]:-}" ] && ok=1
+        echo "$package" >>"$work/packages"
+    done
+    if [ $ok -eq 0 ]; then
+        echo "install-list: $file comes from${names}, which $install_script does not install"
+        fail=1
+    fi
+done <"$work/used" 3<"$work/real"
+used=$(wc -l <"$work/used")
+packages=$(sort -u "$work/packages" | wc -l)
+echo "install-list: $used files from $packages packages:" $(sort -u "$work/packages")
+[ $fail -eq 0 ] && echo "install-list: every one is installed by $install_script"
+exit $fail

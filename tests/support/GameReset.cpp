@@ -1,0 +1,32 @@
+// The game's process-wide state, put back before each test of a program that runs the game (linked as an
+// object, so the step is added before main runs).
+
+#include "support/ProcessReset.h"
+
+#include "battle/BattleScene.h"
+#include "flow/Screens.h"
+#include "menus/EndUiScene.h"
+#include "menus/FirstPage.h"
+#include "menus/UpgradePage.h"
+#include "rules/GameRandom.h"
+#include "state/DateSave.h"
+
+namespace {
+
+void resetGame() {
+    DateSave::resetToProcessStart();
+    gameRandom() = GameRandom{};
+    flow::setScreens(nullptr);
+    myHero = nullptr;
+    endUi = nullptr;
+    firstUiVisibleSize = {};
+    firstUiorigin = {};
+    upgradeVisibleSize = {};
+    upgradeUiorigin = {};
+    endUiSceneVisibleSize = {};
+    endUiSceneorigin = {};
+}
+
+[[maybe_unused]] const bool added = (support::addResetStep(&resetGame), true);
+
+} // namespace
