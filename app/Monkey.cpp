@@ -1,5 +1,6 @@
 #include "Monkey.h"
 
+#include "SceneQuery.h"
 #include "ScriptPlayer.h"
 
 #include "assets/storage/KeyValueStore.h"
@@ -68,34 +69,6 @@ double residentMb() {
     long long pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// The running screen's layer: the first child of the running scene (the incoming one during a wipe).
-eng::Node* screenLayer() {
-    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene || scene->getChildren().empty()) return nullptr;
-    return scene->getChildren().at(0);
-}
-
-bool shownOnScreen(const eng::Node* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
-}
-
-// The node's content rectangle in world (canvas) units.
-eng::Rect worldBox(const eng::Node* node) {
-    const eng::Size size = node->getContentSize();
-    return node->getNodeToWorldTransform().applyToRect(eng::Rect(0, 0, size.width, size.height));
-}
-
-void collectButtons(eng::Node* node, std::vector<eng::Button*>& out) {
-    if (!node->isVisible()) return;
-    if (auto* button = dynamic_cast<eng::Button*>(node);
-        button && button->isEnabled() && button->isTouchEnabled())
-        out.push_back(button);
-    for (eng::Node* child : node->getChildren())
-        collectButtons(child, out);
 }
 
 // How much the monkey likes a button: the ones that lead to the battle, the shop, the panels and the
