@@ -19,6 +19,7 @@
 #include "shell/GameApplication.h"
 #include "state/DateSave.h"
 #include "support/LogCapture.h"
+#include "support/ProcessReset.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -77,20 +78,14 @@ protected:
         fs::remove_all(root, ec);
     }
 
-    // What a new process would hold: no screens, no view, fields at their start values.
+    // What a new process would hold (support::resetProcess), before the launch makes its view: no
+    // screens, no view, fields at their start values.
     void resetProcess() {
-        auto* director = eng::Director::getInstance();
-        director->reset();
-        director->setView(nullptr);
-        director->setPlatform(nullptr);
-        eng::AudioEngine::getInstance()->setDevice(nullptr);
-        eng::setWallClockOverride(std::nullopt);
+        support::resetProcess();
+        eng::Director::getInstance()->setView(nullptr);
         app.reset();
         platform.reset();
         tickNumber = 0;
-        eng::AudioEngine::getInstance()->resetRecord();
-        eng::JavaBridge::resetRequestCounts();
-        DateSave::resetToProcessStart();
     }
 
     // The program's start-up order: files, store, audio, view, platform, clock, launch.
