@@ -50,6 +50,8 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
+// Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
+constexpr int64_t kRunReportLeadIn = 2000;
 
 std::string programDir(const char* argv0) {
     std::error_code ec;
@@ -437,6 +439,14 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
 
+    // With --run-report, --frames counts the battle's own frames; the ticks before it (the menu, the
+    // screen change) come on top.
+    std::optional<int64_t> runReportFrames;
+    if (!options.runReport.empty() && options.frames) {
+        runReportFrames = options.frames;
+        options.frames = *options.frames + kRunReportLeadIn;
+    }
+
     ScriptPlayer player;
     if (!options.inputFile.empty()) {
         std::string text, error;
@@ -566,7 +576,10 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     Autoplay autoplay;
     if (options.autoplay) tools.autoplay = &autoplay;
     RunReport report;
-    if (!options.runReport.empty()) tools.report = &report;
+    if (!options.runReport.empty()) {
+        tools.report = &report;
+        report.frameLimit = runReportFrames;
+    }
     Recorder recorder;
     if (!options.record.empty()) {
         std::string error;

@@ -42,6 +42,10 @@ bool RunReport::afterTick(int64_t) {
         ended = "fell";
         finished = true;
         lastTools.clear();
+    } else if (frameLimit && layer->frameCounter >= *frameLimit) {
+        ended = "frame limit";
+        finished = true;
+        lastTools.clear();
     }
     return finished;
 }

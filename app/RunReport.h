@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace app {
@@ -17,6 +18,9 @@ namespace app {
 // battle": none started). The balance report's children write it with --run-report.
 class RunReport {
 public:
+    // With a limit the battle is stopped at that many of its own frames ("frame limit").
+    std::optional<int64_t> frameLimit;
+
     /// Looks at the screen after a tick; true once the first battle is over (the run can stop).
     bool afterTick(int64_t tick);
     nlohmann::json json(int64_t ticksRun) const;

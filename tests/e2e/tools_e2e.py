@@ -151,7 +151,8 @@ class Profiles(Scratch):
         for text, line, what in cases:
             with self.subTest(text=text):
                 profile = self.write("bad.txt", text)
-                for args in (["--headless", "--frames", "1", "--save-from", profile],):
+                for args in (["--headless", "--frames", "1", "--save-from", profile],
+                             ["--balance", "1", "--out", self.path("out"), "--profile", profile]):
                     r = run(args, check=False)
                     self.assertEqual(r.returncode, 2, r.stderr)
                     self.assertIn("%s:%d: %s" % (profile, line, what), r.stderr)
@@ -167,6 +168,36 @@ class Profiles(Scratch):
         r = run(["--headless", "--frames", "1", "--save-from", profile, "--save-dir", folder], check=False)
         self.assertEqual(r.returncode, 1)
         self.assertTrue(filecmp.cmp(RICH, os.path.join(folder, "squadrun.xml"), shallow=False))
+
+
+class BalanceReport(Scratch):
+    def test_a_small_report_is_whole_and_repeats_byte_for_byte(self):
+        profile = self.path("designer.txt")
+        with open(profile, "w") as f:
+            f.write("all = 1\nhero_life_state = 3\n")
+        outs = []
+        for i in range(2):
+            out = self.path("out%d" % i)
+            r = run(["--balance", "2", "--frames", "800", "--jobs", "4", "--out", out, "--profile", profile],
+                    timeout=120)
+            outs.append(out)
+        names = sorted(os.listdir(outs[0]))
+        for name in ("runs.csv", "summary.csv", "report.html", "distance.png", "coins.png", "survival.png",
+                     "coins_per_minute.png", "progression.png"):
+            self.assertIn(name, names)
+        self.assertEqual(names, sorted(os.listdir(outs[1])))
+        for name in names:
+            self.assertTrue(filecmp.cmp(os.path.join(outs[0], name), os.path.join(outs[1], name), shallow=False),
+                            name)
+        with open(os.path.join(outs[0], "runs.csv")) as f:
+            rows = f.read().splitlines()
+        self.assertEqual(len(rows), 1 + 2 * 6)
+        self.assertEqual({r.split(",")[0] for r in rows[1:]},
+                         {"all-1", "all-2", "all-3", "guns-3", "captain-3", "designer"})
+        with open(os.path.join(outs[0], "report.html")) as f:
+            html = f.read()
+        for chart in ("distance.png", "survival.png", "progression.png"):
+            self.assertIn(chart, html)
 
 
 if __name__ == "__main__":
