@@ -249,6 +249,9 @@ class DesktopWindow(unittest.TestCase):
             display = Display((1366, 768), wm, self.work)
             try:
                 game = Game(display, self.work, "first-" + label)
+                # The window shows the game's icon.
+                icon = display.x("xprop", "-id", game.window, "-notype", "_NET_WM_ICON")
+                self.assertIn("Icon (64 x 64)", icon, icon[:80])
                 x, y, w, h = game.geometry()
                 left, right, top, bottom = game.frame_extents()
                 if wm:
