@@ -2,6 +2,8 @@
 
 #include "SceneQuery.h"
 
+#include "flow/Screens.h"
+
 #include "director/Director.h"
 #include "scene/ProgressTimer.h"
 #include "scene/Scene.h"
@@ -75,7 +77,7 @@ bool inside(const eng::Rect& r, double x, double y, double margin) {
 
 Autoplay::Where Autoplay::where() const {
     if (eng::Director::getInstance()->isInTransition()) return Where::Other;
-    eng::Node* layer = screenLayer();
+    eng::Node* layer = flow::runningScreenLayer();
     if (!layer) return Where::Other;
     const std::string type = layer->typeName();
     if (type == "FirstPage")
@@ -108,7 +110,7 @@ void Autoplay::tap(double x, double y, const std::string& what) {
 }
 
 void Autoplay::tapButtonTitled(const std::string& title) {
-    eng::Node* layer = screenLayer();
+    eng::Node* layer = flow::runningScreenLayer();
     eng::Button* button = layer ? buttonTitled(layer, title) : nullptr;
     if (!button) return;
     const eng::Rect box = worldBox(button);
@@ -163,7 +165,7 @@ void Autoplay::eventsForTick(int64_t t, ScriptPlayer::Mapping map, std::vector<e
 }
 
 void Autoplay::playBattle() {
-    eng::Node* battle = screenLayer();
+    eng::Node* battle = flow::runningScreenLayer();
     eng::Node* hero = battle->getChildByName("myHero");
     Point captain;
     if (!hero || !centreOf(hero, "bodySprite", captain.x, captain.y)) return;

@@ -2,13 +2,15 @@
 
 #include "SceneQuery.h"
 
+#include "flow/Screens.h"
+
 #include "battle/BattleScene.h"
 
 namespace app {
 
 bool RunReport::afterTick(int64_t) {
     if (finished) return true;
-    auto* layer = dynamic_cast<BattleScene*>(screenLayer());
+    auto* layer = dynamic_cast<BattleScene*>(flow::runningScreenLayer());
     if (!started) {
         if (!layer) return false;
         started = true;

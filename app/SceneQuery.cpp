@@ -1,15 +1,6 @@
 #include "SceneQuery.h"
 
-#include "director/Director.h"
-#include "scene/Scene.h"
-
 namespace app {
-
-eng::Node* screenLayer() {
-    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene || scene->getChildren().empty()) return nullptr;
-    return scene->getChildren().at(0);
-}
 
 bool shownOnScreen(const eng::Node* node) {
     for (; node; node = node->getParent())

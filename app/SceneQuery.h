@@ -9,8 +9,6 @@
 // screen: the nodes a player sees, where they are, and the buttons that take a tap.
 namespace app {
 
-/// The running screen's layer: the first child of the running scene (the incoming one during a wipe).
-eng::Node* screenLayer();
 /// True when the node and every parent are visible.
 bool shownOnScreen(const eng::Node* node);
 /// The node's content rectangle in world (canvas) units.
