@@ -123,6 +123,48 @@ void BM_CrowdedFrameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdedFrameStep)->Unit(benchmark::kMicrosecond);
 
+// The same step with range(0) squad bullets flying up a lane left of the crowd (no hits), a few of them
+// leaving over the top edge every step and replaced at the bottom outside the timing: what removal from
+// a long list and a layer of thousands of children costs. 50 fixed iterations, so instruction counts
+// (callgrind) compare between builds.
+void BM_BulletStormStep(benchmark::State& state) {
+    auto saveDir = std::filesystem::temp_directory_path() / "squadrun_bench_storm";
+    std::filesystem::create_directories(saveDir);
+    eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
+    eng::HeadlessPlatform platform({720, 1280});
+    BattleScene* battle = startBenchBattle(platform);
+    auto* director = eng::Director::getInstance();
+    myHero->isShellActive = true;
+    addMembers(*battle);
+    const auto bullets = static_cast<size_t>(state.range(0));
+    size_t made = 0;
+    auto flying = [&](float y) {
+        auto* b = BulletObject::create();
+        b->initEasyBullet(20 + static_cast<float>(made % 10) * 8, y, "bullet_1.png", 0, 10, 0.5f, 5, 0, 0);
+        ++made;
+        battle->addChild(b, 101);
+        battle->bulletList.pushBack(b);
+    };
+    // Spread over the whole height at the start, so that some leave in every step from the first.
+    const float H = battle->visibleSize.height;
+    for (size_t i = 0; i < bullets; ++i)
+        flying(static_cast<float>(i) * (H / static_cast<float>(bullets)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        topUp(*battle);
+        while (battle->bulletList.size() < bullets)
+            flying(0);
+        state.ResumeTiming();
+        battle->update(0.025f);
+    }
+    state.counters["bullets"] = static_cast<double>(battle->bulletList.size());
+    state.counters["children"] = static_cast<double>(battle->getChildrenCount());
+    director->reset();
+    eng::setWallClockOverride(std::nullopt);
+    std::filesystem::remove_all(saveDir);
+}
+BENCHMARK(BM_BulletStormStep)->Arg(4800)->Arg(6400)->Iterations(50)->Unit(benchmark::kMicrosecond);
+
 // The real program, headless, for range(0) ticks: PLAY on the menu, then the run goes on by itself. With
 // range(1) 0 the captain stands still until he falls and the results panel counts; with range(1) 1 the
 // save gives him a life no field can wear down (a level outside 1..3 keeps the stored life), so every
@@ -172,5 +214,70 @@ BENCHMARK(BM_HeadlessRun)
     ->ArgNames({"ticks", "captainLives"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The real program, headless at 640 x 960 with every picture decoded at launch: PLAY on tick 5, then
+// range(0) ticks of the run, logged with --frame-log. Reports the longest tick's work (update + draw list +
+// render, in microseconds), the tick it was and how many ticks went over 5 ms; the no-hitch rule is that
+// there are none.
+void BM_BattleStartFrameLog(benchmark::State& state) {
+    const std::string exe = SQUADRUN_EXE;
+    const auto dir = std::filesystem::temp_directory_path() / "squadrun_bench_framelog";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "play.txt").string();
+    std::ofstream(script) << "5 tap 320 768\n";
+    const std::string log = (dir / "frames.csv").string();
+    std::vector<std::string> args = {exe,
+                                     "--headless",
+                                     "--mute",
+                                     "--frames",
+                                     std::to_string(state.range(0)),
+                                     "--clock",
+                                     "1700000000",
+                                     "--res",
+                                     SQUADRUN_RES_DIR,
+                                     "--save-dir",
+                                     (dir / "save").string(),
+                                     "--input",
+                                     script,
+                                     "--device",
+                                     "640x960",
+                                     "--preload",
+                                     "launch",
+                                     "--frame-log",
+                                     log};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    long longest = 0, longestTick = 0, over = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(dir / "save");
+        pid_t pid = 0;
+        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            return state.SkipWithError("cannot start the program");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return state.SkipWithError("the program failed");
+        std::ifstream in(log);
+        std::string line;
+        std::getline(in, line); // the header
+        while (std::getline(in, line)) {
+            long tick = 0, update = 0, drawList = 0, render = 0;
+            char screen[64] = {};
+            if (std::sscanf(line.c_str(), "%ld,%63[^,],%ld,%ld,%ld", &tick, screen, &update, &drawList,
+                            &render) != 5)
+                continue;
+            const long work = update + drawList + render;
+            if (work > longest) longest = work, longestTick = tick;
+            if (work > 5000) ++over;
+        }
+    }
+    state.counters["longestTickUs"] = static_cast<double>(longest);
+    state.counters["longestTick"] = static_cast<double>(longestTick);
+    state.counters["ticksOver5ms"] = static_cast<double>(over);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BattleStartFrameLog)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

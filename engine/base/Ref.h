@@ -168,10 +168,10 @@ public:
         return -1;
     }
     void clear() {
+        closeGap();
         std::vector<T*> old;
         old.swap(items_);
         counts_.clear();
-        gapStart_ = gapLength_ = 0;
         for (T* item : old)
             if (item) item->release();
     }
@@ -242,8 +242,8 @@ private:
                       base + static_cast<std::ptrdiff_t>(at + gapLength_),
                       base + static_cast<std::ptrdiff_t>(gapStart_));
         }
+        // The slots the gap now covers keep stale copies: nothing reads a slot inside the gap.
         gapStart_ = at;
-        std::fill_n(base + static_cast<std::ptrdiff_t>(gapStart_), gapLength_, nullptr);
     }
     void closeGap() {
         if (gapLength_ == 0) return;
@@ -253,7 +253,7 @@ private:
         gapLength_ = 0;
         gapStart_ = 0;
     }
-    std::vector<T*> items_; // members in order, with gapLength_ empty slots from gapStart_
+    std::vector<T*> items_; // members in order, with gapLength_ unused slots from gapStart_
     std::unordered_map<const T*, uint32_t> counts_; // member -> number of copies in the list
     size_t gapStart_ = 0;
     size_t gapLength_ = 0;

@@ -149,6 +149,7 @@ void Director::applyPendingScene() {
         wipe_.reset();
     }
     running_ = next;
+    if (view_) view_->setShownDesignSize(running_->getContentSize());
     getEventDispatcher()->setSceneRoot(running_.get());
     getEventDispatcher()->setEnabled(wipe_ == nullptr);
     running_->onEnter();
@@ -350,6 +351,7 @@ void Director::reset() {
     running_.reset();
     pending_.reset();
     hasPending_ = false;
+    if (view_) view_->setShownDesignSize({});
     wipe_.reset();
     outsideTouches_.clear();
     frame_->clear();

@@ -57,7 +57,30 @@ void View::applyPolicy() {
     const double height =
         std::ceil(static_cast<double>(canvas_.size.height) / static_cast<double>(scale_) - 1e-4);
     designSize_ = visibleSize_ = {designWidth, static_cast<float>(height)};
+    fitShown();
     if (policyListener_) policyListener_();
+}
+
+void View::setShownDesignSize(Size design) {
+    shown_ = design;
+    if (frameSize_.width > 0 && frameSize_.height > 0) applyPolicy();
+}
+
+void View::fitShown() {
+    if (shown_.width <= 0 || shown_.height <= 0 || shown_ == visibleSize_) return;
+    // The largest rectangle of the shown screen's shape in the frame, centred, in whole pixels.
+    const double fw = frameSize_.width, fh = frameSize_.height;
+    const double aspect = static_cast<double>(shown_.width) / static_cast<double>(shown_.height);
+    double cw = fw, ch = std::round(fw / aspect);
+    if (ch > fh) {
+        ch = fh;
+        cw = std::round(fh * aspect);
+    }
+    cw = std::max(1.0, cw);
+    ch = std::max(1.0, ch);
+    canvas_ = {static_cast<float>(std::floor((fw - cw) / 2)), static_cast<float>(std::floor((fh - ch) / 2)),
+               static_cast<float>(cw), static_cast<float>(ch)};
+    scale_ = canvas_.size.width / shown_.width;
 }
 
 // The design origin sits at the canvas's bottom left corner.

@@ -30,7 +30,8 @@ struct SurfaceAttributes {
 // the frame lies outside it is a band that shows nothing and takes no touches. Every phone shape fills
 // its frame; a landscape or very tall desktop window gets bands.
 // Fixed-width policy on the canvas: scale = canvas width ÷ design width, visible size = design width ×
-// ceil(canvas height ÷ scale), origin (0, 0).
+// ceil(canvas height ÷ scale), origin (0, 0). A screen shown at another shape than it was built for is
+// fitted whole into the frame (see setShownDesignSize).
 class View {
 public:
     /// A view for a window `rect` (points) at `zoom` (the frame size is rect × zoom until set).
@@ -41,6 +42,10 @@ public:
     Size getDesignResolutionSize() const { return designSize_; }
     /// Sets the frame size and applies the policy again.
     void setFrameSize(float width, float height);
+    /// The design size of the screen being shown (it was laid out for the visible size of its day). The
+    /// canvas is then the largest rectangle of that shape in the frame, so a screen built before a resize
+    /// stays whole; new screens read the policy's visible size and fill the canvas again. {0, 0}: none.
+    void setShownDesignSize(Size design);
     Size getFrameSize() const { return frameSize_; }
     /// The canvas in device pixels (origin top left, y down), whole pixels.
     Rect getCanvasRect() const { return canvas_; }
@@ -64,10 +69,12 @@ public:
 
 private:
     void applyPolicy();
+    void fitShown();
 
     std::string title_;
     Size frameSize_;
     Rect canvas_;
+    Size shown_;
     Size requestedDesign_{640, 960};
     Size designSize_{640, 960};
     Size visibleSize_{640, 960};

@@ -70,6 +70,10 @@ void drawRowIcon(cairo_t* cr, int tab, int k) {
     cairo_scale(cr, 0.8, 0.8);
     cairo_translate(cr, -48, -42);
     if (tab == 1) {
+        // Guns are long and low: drawn larger, they fill the width above the plate.
+        cairo_translate(cr, 48, 43);
+        cairo_scale(cr, 1.2, 1.2);
+        cairo_translate(cr, -48, -41);
         drawGun(cr, k, 8, 20, 80, 42);
     } else if (tab == 2) {
         // The five supports in crate order: medicine, speed, armour, fire rate, the air strike.

@@ -132,18 +132,21 @@ bool turnedCopy(const SDL_Vertex* quad, int texW, int texH, TurnedCopy& out) {
     return out.src.w > 0 && out.src.h > 0;
 }
 
-// GL_RENDERER of the OpenGL context behind an SDL renderer, or "" when it is not an OpenGL one.
-std::string glRendererName(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return "";
-    const std::string name = info.name;
-    if (name.rfind("opengl", 0) != 0) return "";
-    // SDL's GL renderers leave their context current once created.
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
-    return text ? reinterpret_cast<const char*>(text) : "";
+// GL_RENDERER of an OpenGL context on a hidden window of its own, or "" when there is no OpenGL.
+std::string probeGlRenderer() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!probe) return "";
+    std::string name;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+        if (text) name = reinterpret_cast<const char*>(text);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(probe);
+    return name;
 }
 
 } // namespace
@@ -280,19 +283,20 @@ bool SdlPlatform::open() {
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };
-    if (options.renderer != SdlOptions::Renderer::Software) {
-        renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
-        if (!renderer) log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
-    }
-    if (renderer && options.renderer == SdlOptions::Renderer::Auto) {
-        const std::string gl = glRendererName(renderer);
-        if (const char* cpu = cpuRasteriserIn(gl)) {
+    bool accelerated = options.renderer != SdlOptions::Renderer::Software;
+    if (options.renderer == SdlOptions::Renderer::Auto) {
+        // Asked of a hidden window of its own: a GL renderer made on the game's window and then dropped
+        // leaves that window unfit for the software renderer.
+        if (const char* cpu = cpuRasteriserIn(probeGlRenderer())) {
             log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer accelerated "
                 "keeps OpenGL)",
                 cpu);
-            SDL_DestroyRenderer(renderer);
-            renderer = nullptr;
+            accelerated = false;
         }
+    }
+    if (accelerated) {
+        renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
+        if (!renderer) log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
     }
     if (!renderer) {
         software = true;

@@ -84,6 +84,26 @@ TEST_F(DirectorTest, ResizeAppliesThePolicyAgainForTheNextScreen) {
     EXPECT_EQ(Scene::create()->getContentSize(), Size(320, 569));
 }
 
+TEST_F(DirectorTest, AScreenBuiltBeforeAResizeIsShownWholeAndTheNextFillsTheCanvas) {
+    runScene(); // laid out for 640 x 960
+    InputEvent e;
+    e.kind = InputEvent::Kind::Resized;
+    e.width = 1280;
+    e.height = 720;
+    tick({e});
+    // The running screen keeps its 2:3 shape: 480 x 720 in the middle, not cut to the new 3:4 canvas.
+    EXPECT_EQ(director()->getView()->getCanvasRect(), Rect(400, 0, 480, 720));
+    EXPECT_EQ(director()->getLastDrawList().canvas, Rect(400, 0, 480, 720));
+    const Vec2 top = director()->getView()->deviceToDesign(640, 0);
+    EXPECT_NEAR(top.x, 320, 1e-3);
+    EXPECT_NEAR(top.y, 960, 1e-3);
+    // A screen built now reads the new visible size and fills the canvas the policy gives.
+    EXPECT_EQ(director()->getVisibleSize(), Size(640, 854));
+    director()->replaceScene(Scene::create());
+    tick();
+    EXPECT_EQ(director()->getView()->getCanvasRect(), Rect(370, 0, 540, 720));
+}
+
 class Lifecycle : public Scene {
 public:
     static Lifecycle* create(std::vector<std::string>* log, const char* name) {

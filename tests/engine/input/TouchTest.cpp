@@ -137,6 +137,7 @@ TEST_F(TouchTest, TouchesArriveInDesignUnitsByTheFixedWidthScale) {
     // 720 x 1280: scale 1.125, so device (450, 1280 − 225) is design (400, 200).
     platform.setFrameSize({720, 1280});
     director()->setPlatform(&platform);
+    director()->getView()->setShownDesignSize(director()->getVisibleSize()); // a screen built for this frame
     Vec2 got;
     background->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) { got = ts[0]->getLocation(); };
     InputEvent e;
@@ -151,6 +152,7 @@ TEST_F(TouchTest, TouchesMapThroughTheCanvasAndThoseBegunInABandReachNothing) {
     // 1280 x 720: the canvas is 540 x 720 at x 370, scale 0.84375, visible 640 x 854.
     platform.setFrameSize({1280, 720});
     director()->setPlatform(&platform);
+    director()->getView()->setShownDesignSize(director()->getVisibleSize()); // a screen built for this frame
     std::vector<std::pair<int, Vec2>> began, moved, ended;
     background->onTouchesBegan = [&](const std::vector<Touch*>& ts, Event*) {
         for (Touch* t : ts)

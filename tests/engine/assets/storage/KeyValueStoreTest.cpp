@@ -2,11 +2,15 @@
 
 #include "support/StoreFixture.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -382,6 +386,51 @@ TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
         EXPECT_EQ(bytes.size(), expected == Result::Ok ? static_cast<std::size_t>(size) : 0u);
         bytes = {};
     }
+}
+
+// A real file system that fills up: a small tmpfs (mounting needs root; skipped otherwise). The save
+// that does not fit fails and says so, the old file keeps every byte, no temporary file is left, and
+// once there is room again the next save carries everything.
+TEST(KeyValueStore, AFullFileSystemKeepsTheOldSave) {
+    TempDir dir;
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{dir.path};
+
+    KeyValueStore store(dir.path);
+    store.setIntegerForKey("money", 1200);
+    const std::string saved = readFile(dir.file("squadrun.xml"));
+    // Fill the rest of the file system.
+    {
+        std::ofstream filler(dir.file("filler"), std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+    LogCapture log;
+    store.beginBatch();
+    store.setIntegerForKey("money", 1300);
+    for (int i = 0; i < 200; ++i)
+        store.setIntegerForKey("key_" + std::to_string(i), i); // more than one page of file
+    store.commitBatch();
+    EXPECT_TRUE(store.lastWriteFailed());
+    EXPECT_EQ(readFile(dir.file("squadrun.xml")), saved);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("No space left on device"), std::string::npos) << log.lines[0];
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "squadrun.xml"}));
+
+    std::filesystem::remove(dir.file("filler"));
+    store.setIntegerForKey("money", 1400);
+    EXPECT_FALSE(store.lastWriteFailed());
+    KeyValueStore reread(dir.path);
+    EXPECT_EQ(reread.getIntegerForKey("money", 0), 1400);
+    EXPECT_EQ(reread.getIntegerForKey("key_199", 0), 199);
 }
 
 TEST(KeyValueStore, SetDirectoryRereadsAndTheSharedInstanceUsesIt) {
