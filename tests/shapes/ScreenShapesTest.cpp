@@ -339,6 +339,42 @@ TEST_F(ScreenShapes, BackdropsAndDimsCoverTheVisibleArea) {
     }
 }
 
+// The shop's labels fit the pictures they sit on, on every tab at every shape: a description in at most
+// two lines inside its banner (so it clears the price below it), the level on its icon, the price on its
+// banner.
+TEST_F(ScreenShapes, ShopLabelsFitTheirRows) {
+    for (const auto& device : kShapes)
+        for (const char* screen : {"shop1", "shop2", "shop3", "shop4"}) {
+            SCOPED_TRACE(std::string(screen) + " at " + device);
+            std::map<std::string, const Item*> byKey;
+            const std::vector<Item> all = flatten(load(dump(screen, device))["root"]);
+            for (const Item& it : all)
+                byKey[it.key] = &it;
+            auto parentOf = [&](const Item& it) { return byKey.at(it.ancestors.back()); };
+            int rows = 0;
+            for (const Item& it : all) {
+                if (!it.shown) continue;
+                if (it.key.find("/rowDescLabels[") != std::string::npos) {
+                    ++rows;
+                    // Lines of 24 at size 20, each grown by the invisible outline of 1 on either side.
+                    EXPECT_LE(it.box.y1 - it.box.y0, 2 * 26 + 0.5) << it.key << ": more than two lines";
+                    const Box& banner = parentOf(it)->box;
+                    EXPECT_TRUE(banner.covers(it.box)) << it.key;
+                }
+                if (it.key.find("/rowLevelLabels[") != std::string::npos) {
+                    EXPECT_TRUE(parentOf(it)->box.covers(it.box)) << it.key << " is wider than its icon";
+                }
+                if (it.key.find("/rowPriceLabels[") != std::string::npos) {
+                    // Its box reaches the face's descent (and the outline) below the digits, which have none.
+                    const Box& banner = parentOf(it)->box;
+                    EXPECT_GE(it.box.y0, banner.y0 - 2) << it.key;
+                    EXPECT_LE(it.box.x1, banner.x1) << it.key;
+                }
+            }
+            EXPECT_GE(rows, 5);
+        }
+}
+
 // The contact sheet: every screenshot shrunk to one height, a row per shape, a column per screen.
 TEST_F(ScreenShapes, ContactSheetOfEveryScreenAtEveryShape) {
     constexpr int cellH = 400, gap = 8;

@@ -249,6 +249,9 @@ class DesktopWindow(unittest.TestCase):
             display = Display((1366, 768), wm, self.work)
             try:
                 game = Game(display, self.work, "first-" + label)
+                # The window shows the game's icon.
+                icon = display.x("xprop", "-id", game.window, "-notype", "_NET_WM_ICON")
+                self.assertIn("Icon (64 x 64)", icon, icon[:80])
                 x, y, w, h = game.geometry()
                 left, right, top, bottom = game.frame_extents()
                 if wm:
@@ -286,7 +289,8 @@ class DesktopWindow(unittest.TestCase):
             label = "openbox" if wm else "bare"
             display = Display((1366, 1100), wm, self.work)
             try:
-                dumps = {t: os.path.join(self.work, "%s-%d.json" % (label, t)) for t in (280, 400, 520, 640, 680)}
+                # A state dump every 20 ticks; when each was written tells which side of a focus change it is.
+                dumps = {t: os.path.join(self.work, "%s-%d.json" % (label, t)) for t in range(100, 1200, 20)}
                 script = ["20 tap 320 768"] + ["%d dump-state %s" % (t, p) for t, p in sorted(dumps.items())]
                 game = Game(display, self.work, "focus-" + label, device=(640, 960), script=script)
                 display.x("xdotool", "windowfocus", game.window)
@@ -298,23 +302,32 @@ class DesktopWindow(unittest.TestCase):
                     self.assertTrue(ids)
                     # A window manager hands the focus to a new window: give it back first.
                     display.x("xdotool", "windowactivate" if wm else "windowfocus", game.window)
-                    # Ticks run at 40 a second from the start: focus goes at ~8 s, comes back at ~14.5 s.
-                    time.sleep(6.5)
+                    time.sleep(6.0)
+                    away = time.time()
                     display.x("xdotool", "windowactivate" if wm else "windowfocus", ids[0])
-                    time.sleep(6.5)
+                    time.sleep(5.0)
+                    back = time.time()
                     display.x("xdotool", "windowactivate" if wm else "windowfocus", game.window)
-                    time.sleep(3.5)
+                    time.sleep(4.0)
                 finally:
                     other.terminate()
                 game.stop()
-                frames = {}
-                for t, p in dumps.items():
-                    with open(p) as f:
-                        frames[t] = json.load(f)["battle"]["frameCounter"]
-                self.assertLess(frames[280], frames[400], "%s: running before: %s" % (label, frames))
-                self.assertEqual(frames[400], frames[520], "%s: frozen while another window has the focus: %s"
-                                 % (label, frames))
-                self.assertLess(frames[640], frames[680], "%s: running again: %s" % (label, frames))
+                seen = []  # (written at, frame counter)
+                for t, p in sorted(dumps.items()):
+                    if os.path.exists(p):
+                        with open(p) as f:
+                            seen.append((os.path.getmtime(p), json.load(f)["battle"]["frameCounter"]))
+                before = [f for at, f in seen if at < away - 0.5]
+                frozen = [f for at, f in seen if away + 1.0 < at < back - 0.2]
+                after = [f for at, f in seen if at > back + 1.0]
+                self.assertGreater(len(before), 2, label)
+                self.assertLess(before[-2], before[-1], "%s: running before: %s" % (label, before))
+                self.assertGreaterEqual(len(frozen), 2, "%s: dumps while away: %s" % (label, seen))
+                self.assertEqual(len(set(frozen)), 1, "%s: frozen while another window has the focus: %s"
+                                 % (label, frozen))
+                self.assertGreaterEqual(len(after), 2, label)
+                self.assertLess(after[0], after[-1], "%s: running again: %s" % (label, after))
+                self.assertGreater(after[0], frozen[-1], label)
             finally:
                 display.close()
 

@@ -261,15 +261,16 @@ void makeMenus(AssetSet& set) {
     }
     {
         // Stretched to the whole screen over the menu's backdrop: opaque, so nothing of the menu beneath
-        // (its title, its buttons) shows through the shop or the achievements page.
+        // (its title, its buttons) shows through the shop or the achievements page, and plain, so nothing in
+        // it lies under the tabs along the top edge or any other control, at any height.
         Canvas p(320, 480);
         cairo_t* cr = p.cr();
-        setColor(cr, {0.12, 0.15, 0.10});
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 480);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.14, 0.17, 0.11);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.10, 0.13, 0.09);
+        cairo_set_source(cr, g);
         cairo_paint(cr);
-        roundRect(cr, 6, 6, 308, 468, 14);
-        setColor(cr, pal::oliveLight, 0.8);
-        cairo_set_line_width(cr, 3);
-        cairo_stroke(cr);
+        cairo_pattern_destroy(g);
         set.picture("upgradeui/bg_in_1.png", p);
     }
     const char* tabNames[4] = {"GUNS", "SUPPORT", "SURVIVORS", "CAPTAIN"};
