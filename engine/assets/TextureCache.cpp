@@ -40,6 +40,7 @@ std::optional<Texture> decodeImage(std::string_view bytes, std::string* error) {
     tex.height = h;
     size_t n = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     tex.pixels.assign(data, data + n);
+    tex.opaque = Texture::allOpaque(tex.pixels);
     stbi_image_free(data);
     return tex;
 }
@@ -70,7 +71,8 @@ TexturePtr TextureCache::addImage(const std::string& name) {
         decoded = decodeImage(*bytes, &error);
     }
     if (decoded) {
-        auto texture = Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels));
+        auto texture =
+            Texture::make(path, decoded->width, decoded->height, std::move(decoded->pixels), decoded->opaque);
         texture->scale = FileUtils::getInstance()->artScaleOf(path);
         result = std::move(texture);
     } else {
@@ -83,7 +85,8 @@ TexturePtr TextureCache::addImage(const std::string& name) {
 
 TexturePtr TextureCache::addDecoded(const std::string& path, Texture&& decoded) {
     if (auto it = textures.find(path); it != textures.end()) return it->second;
-    auto texture = Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels));
+    auto texture =
+        Texture::make(path, decoded.width, decoded.height, std::move(decoded.pixels), decoded.opaque);
     texture->scale = FileUtils::getInstance()->artScaleOf(path);
     TexturePtr result = std::move(texture);
     textures.emplace(path, result);

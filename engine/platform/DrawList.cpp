@@ -4,7 +4,20 @@
 
 namespace eng {
 
+bool Texture::allOpaque(const std::vector<uint8_t>& pixels) {
+    bool opaque = !pixels.empty();
+    for (size_t i = 3; i < pixels.size() && opaque; i += 4)
+        opaque = pixels[i] == 255;
+    return opaque;
+}
+
 std::shared_ptr<Texture> Texture::make(std::string name, int width, int height, std::vector<uint8_t> pixels) {
+    const bool opaque = allOpaque(pixels);
+    return make(std::move(name), width, height, std::move(pixels), opaque);
+}
+
+std::shared_ptr<Texture> Texture::make(std::string name, int width, int height, std::vector<uint8_t> pixels,
+                                       bool opaque) {
     static std::atomic<uint64_t> nextId{1};
     auto t = std::make_shared<Texture>();
     t->id = nextId++;
@@ -12,9 +25,6 @@ std::shared_ptr<Texture> Texture::make(std::string name, int width, int height, 
     t->width = width;
     t->height = height;
     t->pixels = std::move(pixels);
-    bool opaque = !t->pixels.empty();
-    for (size_t i = 3; i < t->pixels.size() && opaque; i += 4)
-        opaque = t->pixels[i] == 255;
     t->opaque = opaque;
     return t;
 }

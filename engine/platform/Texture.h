@@ -21,6 +21,11 @@ struct Texture {
     /// A new texture with a fresh id.
     static std::shared_ptr<Texture> make(std::string name, int width, int height,
                                          std::vector<uint8_t> pixels);
+    /// The same with `opaque` already known (found where the picture was decoded, off the main thread).
+    static std::shared_ptr<Texture> make(std::string name, int width, int height, std::vector<uint8_t> pixels,
+                                         bool opaque);
+    /// True when every texel's alpha is 255.
+    static bool allOpaque(const std::vector<uint8_t>& pixels);
 };
 
 using TexturePtr = std::shared_ptr<const Texture>;
