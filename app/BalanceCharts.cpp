@@ -1,6 +1,7 @@
 #include "BalanceCharts.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -269,8 +270,24 @@ std::vector<std::pair<std::string, std::string>> chartFiles() {
             {"progression.png", "Progression: upgrades owned against hours played"}};
 }
 
+namespace {
+bool drawAll(const std::filesystem::path& dir, const std::vector<ProfileSummary>& summaries,
+             const std::vector<std::vector<RunResult>>& results, int64_t frameLimit, std::string& error);
+}
+
 bool drawCharts(const std::filesystem::path& dir, const std::vector<ProfileSummary>& summaries,
                 const std::vector<std::vector<RunResult>>& results, int64_t frameLimit, std::string& error) {
+    const bool ok = drawAll(dir, summaries, results, frameLimit, error);
+    // The text's font caches live until the process ends; let go of them, so that a leak check sees
+    // only leaks.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return ok;
+}
+
+namespace {
+bool drawAll(const std::filesystem::path& dir, const std::vector<ProfileSummary>& summaries,
+             const std::vector<std::vector<RunResult>>& results, int64_t frameLimit, std::string& error) {
     if (!boxPlot(dir / "distance.png", "Distance by profile (battle frames)", "distance (frames)", summaries,
                  1, error))
         return false;
@@ -378,5 +395,7 @@ bool drawCharts(const std::filesystem::path& dir, const std::vector<ProfileSumma
     }
     return true;
 }
+
+} // namespace
 
 } // namespace app
