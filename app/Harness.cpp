@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include "Dumps.h"
+#include "FileText.h"
 #include "InputScript.h"
 #include "Monkey.h"
 #include "ScriptPlayer.h"
@@ -52,33 +53,10 @@ std::string programDir(const char* argv0) {
     return exe.parent_path().string();
 }
 
-bool readFile(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        error = "is a folder";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    if (file.bad()) {
-        error = "read failed";
-        return false;
-    }
-    text = buffer.str();
-    return true;
-}
-
-// The screen a tick ran: the running scene's layer class (its first child), or the scene's own.
+// The screen a tick ran, for the frame log.
 std::string screenName() {
-    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene) return "none";
-    if (scene->getChildrenCount() > 0) return scene->getChildren().at(0)->typeName();
-    return scene->typeName();
+    std::string name = runningScreenName();
+    return name.empty() ? "none" : name;
 }
 
 class Run {
@@ -268,7 +246,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     ScriptPlayer player;
     if (!options.inputFile.empty()) {
         std::string text, error;
-        if (!readFile(options.inputFile, text, error)) {
+        if (!readFileText(options.inputFile, text, error)) {
             std::cerr << "squadrun: --input: cannot read " << options.inputFile << ": " << error << "\n";
             return 2;
         }

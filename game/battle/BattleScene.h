@@ -293,6 +293,11 @@ bool formationPlace(int formation, int k, FormationPlace& place);
 // the target exactly. A body already on its target never uses the undefined angle.
 void walkToward(eng::Node* body, float tx, float ty, float step, int snap);
 
+// The captain and his squad keep 120 pixels from either side of the screen `width` wide: `body` on or
+// beyond a margin's line is put on it.
+constexpr float kLaneMargin = 120;
+void clampToLane(eng::Node* body, float width);
+
 // Fills `state["battle"]` when the running screen (during a transition, the incoming one) holds a battle
 // layer; leaves `state` alone otherwise.
 void dumpBattleState(nlohmann::json& state);

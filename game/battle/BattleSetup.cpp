@@ -20,14 +20,7 @@ eng::Scene* BattleScene::createBattleScene() {
 }
 
 BattleScene* BattleScene::create() {
-    auto* layer = new (std::nothrow) BattleScene();
-    if (!layer) return nullptr;
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return eng::createNode<BattleScene>();
 }
 
 bool BattleScene::init() {
