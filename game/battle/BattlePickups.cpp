@@ -178,7 +178,7 @@ void BattleScene::EndSkill2() {
 void BattleScene::addToolEffect(const std::string& picture, float seconds, bool blink) {
     auto* flash = eng::Sprite::create(picture);
     flash->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
-    addChild(flash, 366, "toolEffect");
+    addChild(flash, BattleZ::ToolFlash, "toolEffect");
     flash->runAction(
         eng::Sequence::create({eng::FadeOut::create(seconds),
                                eng::CallFuncN::create([](eng::Node* node) { node->removeFromParent(); })}));

@@ -62,7 +62,7 @@ bool BattleScene::init() {
 
     myHero = HeroObject::create();
     myHero->initRunHero(W * 0.5f, H * 0.5f, "man1_move.plist", "man1_move.png", "man1_move_", 6, 0, 0.1f);
-    addChild(myHero, 166, "myHero");
+    addChild(myHero, BattleZ::Squad, "myHero");
 
     savedWeaponType = weaponType;
     savedFireInterval = myHero->fireInterval;
@@ -74,7 +74,7 @@ bool BattleScene::init() {
     captainCard = eng::Sprite::create("role_icon_bg.png");
     eng::Size card = captainCard->getContentSize();
     captainCard->setPosition(card.width * 0.8f, H - card.height * 0.6f);
-    addChild(captainCard, 166, "captainCard");
+    addChild(captainCard, BattleZ::Squad, "captainCard");
     captainIcon = eng::Sprite::create("role_icon_1.png");
     captainIcon->setPosition(card.width * 0.5f, card.height * 0.5f);
     captainCard->addChild(captainIcon, 166, "captainIcon");
@@ -114,7 +114,7 @@ bool BattleScene::init() {
     squadButton->addTouchEventListener([this](eng::Ref* sender, eng::Button::TouchEventType type) {
         btnChangeSquadeCallback(sender, type);
     });
-    addChild(squadButton, 306, "squadButton");
+    addChild(squadButton, BattleZ::SquadButton, "squadButton");
 
     switch (DateSave::hero_speed_state) {
     case 1:
@@ -139,7 +139,7 @@ bool BattleScene::init() {
     toolTimer->setPosition(500, 500);
     toolTimer->setVisible(false);
     toolTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    addChild(toolTimer, 307, "toolTimer");
+    addChild(toolTimer, BattleZ::Hud, "toolTimer");
     toolTimer->setPercentage(100);
     eng::Size icon = toolIcon->getContentSize();
     toolIcon->setPosition(icon.width * 0.5f, icon.height * 0.5f);
@@ -151,7 +151,7 @@ bool BattleScene::init() {
     specialSkillTimer->setPosition(W - 100, 100);
     specialSkillTimer->setVisible(true);
     specialSkillTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    addChild(specialSkillTimer, 307, "specialSkillTimer");
+    addChild(specialSkillTimer, BattleZ::Hud, "specialSkillTimer");
     eng::Size special = specialSkillIcon->getContentSize();
     specialSkillIcon->setPosition(special.width * 0.5f, special.height * 0.5f);
     specialSkillTimer->addChild(specialSkillIcon, -1, "specialSkillIcon");
@@ -172,12 +172,12 @@ bool BattleScene::init() {
     coinCountLabel->setAnchorPoint({0, 0.5f});
     coinCountLabel->setTextColor({253, 180, 5, 255});
     coinCountLabel->setPosition(W - 70, H - 50);
-    addChild(coinCountLabel, 307, "coinCountLabel");
+    addChild(coinCountLabel, BattleZ::Hud, "coinCountLabel");
     starCountLabel = eng::Label::createWithTTF(std::to_string(starsCollected), counterFont, counterSize);
     starCountLabel->setAnchorPoint({0, 0.5f});
     starCountLabel->setTextColor({2, 231, 231, 255});
     starCountLabel->setPosition(W - 70, H - 100);
-    addChild(starCountLabel, 307, "starCountLabel");
+    addChild(starCountLabel, BattleZ::Hud, "starCountLabel");
 
     starIcon = eng::Sprite::create("star_icon.png");
     starIcon->setPosition(W - 100, H - 100);
@@ -186,13 +186,13 @@ bool BattleScene::init() {
 
     pauseButton = eng::Button::create("btn_pasue.png", "", "");
     pauseButton->setPosition(W * 0.5f, H - pauseButton->getContentSize().height * 0.5f);
-    addChild(pauseButton, 666, "pauseButton");
+    addChild(pauseButton, BattleZ::Overlay, "pauseButton");
     pauseButton->addTouchEventListener(
         [this](eng::Ref* sender, eng::Button::TouchEventType type) { btnPasueInGameCallback(sender, type); });
 
     rightBanner = eng::Sprite::create("right_banner.png");
     rightBanner->setPosition(W - 20, H * 0.5f);
-    addChild(rightBanner, 206, "rightBanner");
+    addChild(rightBanner, BattleZ::Banner, "rightBanner");
     progressMarker = eng::Sprite::create("head_icon_right.png");
     progressMarker->setPosition(rightBanner->getContentSize().width * 0.5f, 0);
     rightBanner->addChild(progressMarker, 1, "progressMarker");
@@ -226,7 +226,7 @@ void BattleScene::addBg() {
 void BattleScene::AddHelicopter() {
     auto* helicopter = HelicopterObject::create();
     helicopter->initHelicopterObjectFirst(300, 0, "", 0, 0);
-    addChild(helicopter, 288);
+    addChild(helicopter, BattleZ::Helicopter);
     switch (DateSave::tool_state_5) {
     case 1:
         helicopter->shotsLeft = 30;
