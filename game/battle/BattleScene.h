@@ -228,6 +228,12 @@ public:
     eng::Sprite* specialSkillIcon = nullptr;
 
 private:
+    // The parts of init, in the order it builds them.
+    void initRunCounters();
+    void initCaptain();
+    void initSkillTimers();
+    void initCoinAndStarCounters();
+    void initPauseButtonAndBanner();
     // Removes an object from its list and from the layer (the list's reference frees it last).
     template <class T> void removeFromBattle(eng::RefVector<T>& list, T* object) {
         object->removeFromParent();
