@@ -1,9 +1,14 @@
 #include "Harness.h"
 
+#include "Autoplay.h"
+#include "Balance.h"
 #include "Dumps.h"
 #include "FileText.h"
 #include "InputScript.h"
 #include "Monkey.h"
+#include "Profile.h"
+#include "Recording.h"
+#include "RunReport.h"
 #include "ScriptPlayer.h"
 #include "WindowSettings.h"
 
@@ -24,6 +29,7 @@
 #include <SDL.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +51,8 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
+// Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
+constexpr int64_t kRunReportLeadIn = 2000;
 
 std::string programDir(const char* argv0) {
     std::error_code ec;
@@ -59,15 +67,25 @@ std::string screenName() {
     return name.empty() ? "none" : name;
 }
 
+// The tools that join a run beside the script: all optional.
+struct RunTools {
+    Monkey* monkey = nullptr;
+    Autoplay* autoplay = nullptr;
+    Recorder* recorder = nullptr;
+    RunReport* report = nullptr;
+};
+
 class Run {
 public:
-    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m, std::ofstream* log)
-        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m), frameLog(log) {}
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, RunTools t, std::ofstream* log)
+        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(t.monkey), tools(t),
+          frameLog(log) {}
 
     int loop() {
         auto* director = eng::Director::getInstance();
         auto next = std::chrono::steady_clock::now();
-        while (!director->hasEnded() && (!options.frames || tick < *options.frames) && !monkeyFailed) {
+        while (!director->hasEnded() && (!options.frames || tick < *options.frames) && !monkeyFailed &&
+               !(tools.report && tools.report->done())) {
             if (platform.realTime()) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
@@ -78,6 +96,21 @@ public:
             step();
         }
         writeFinal();
+        if (tools.recorder) {
+            std::string error;
+            if (!tools.recorder->close(tick, error)) {
+                std::cerr << "squadrun: " << error << "\n";
+                failed = true;
+            }
+        }
+        if (tools.autoplay) std::cout << tools.autoplay->summary() << "\n";
+        if (tools.report) {
+            std::string error;
+            if (!writeJsonFile(options.runReport, tools.report->json(tick), error)) {
+                std::cerr << "squadrun: " << error << "\n";
+                failed = true;
+            }
+        }
         if (frameLog) {
             frameLog->flush();
             if (!*frameLog) {
@@ -100,6 +133,10 @@ private:
         const eng::View& view = *director->getView();
         player.eventsForTick(tick, view, events);
         if (monkey) monkey->eventsForTick(tick, view, events);
+        const eng::Rect canvas = view.getCanvasRect();
+        const ScriptPlayer::Mapping map{view.getScale(), canvas.origin.x, canvas.getMaxY()};
+        if (tools.autoplay) tools.autoplay->eventsForTick(tick, map, events);
+        if (tools.recorder) tools.recorder->record(tick, events, map);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
@@ -109,6 +146,7 @@ private:
                       << ',' << f.renderMicros << ',' << f.drawCalls << ',' << f.quads << '\n';
         }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
+        if (tools.report) tools.report->afterTick(tick);
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -147,6 +185,7 @@ private:
     ScriptPlayer player;
     eng::Platform& platform;
     Monkey* monkey = nullptr;
+    RunTools tools;
     std::ofstream* frameLog = nullptr;
     bool monkeyFailed = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
@@ -234,6 +273,77 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
     return probeWritable(resolved);
 }
 
+namespace {
+
+// A save folder of the run's own, removed with everything in it when the run is over.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Makes the folder and writes `save` into it as the save file; "" or the message for exit 1.
+    std::string make(const std::optional<std::string>& save) {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "squadrun-save-XXXXXX").string();
+        if (ec) pattern = "/tmp/squadrun-save-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return "cannot make a temporary save folder: " + std::string(std::strerror(errno));
+        path = pattern;
+        return save ? writeSave(path, *save) : std::string();
+    }
+    const std::string& folder() const { return path; }
+
+    static std::string writeSave(const std::string& dir, const std::string& save) {
+        const std::string file = (fs::path(dir) / "squadrun.xml").string();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return "cannot write the save " + file + ": " + std::strerror(errno);
+        bool ok = true;
+        for (size_t done = 0; ok && done < save.size();) {
+            const ssize_t n = ::write(fd, save.data() + done, save.size() - done);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else if (n < 0 && errno != EINTR)
+                ok = false;
+        }
+        if (::close(fd) != 0) ok = false;
+        return ok ? std::string() : "cannot write the save " + file;
+    }
+
+private:
+    std::string path;
+};
+
+// The save file's bytes as the game is about to read them, for a recording; none when there is no
+// regular file of a sane size (the game then starts from the defaults, and so does the replay).
+std::optional<std::string> startingSave(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (int64_t{64} << 20)) {
+        std::string text(static_cast<size_t>(st.st_size), '\0');
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        text.resize(done);
+        bytes = std::move(text);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
     CommandLineResult parsed = parseCommandLine(argc, argv);
     if (parsed.exitCode) {
@@ -241,7 +351,79 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         std::cerr << parsed.error;
         return *parsed.exitCode;
     }
-    const Options& options = parsed.options;
+    Options& options = parsed.options;
+    if (options.balanceRuns) return runBalance(options, argc > 0 ? argv[0] : nullptr);
+
+    // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
+    TemporaryFolder temporarySave;
+    if (!options.replay.empty()) {
+        std::string text, error;
+        if (!readFileText(options.replay, text, error)) {
+            std::cerr << "squadrun: --replay: cannot read " << options.replay << ": " << error << "\n";
+            return 2;
+        }
+        auto header = parseRecordingHeader(text, options.replay);
+        if (!header.header) {
+            std::cerr << "squadrun: --replay: " << header.error << "\n";
+            return 2;
+        }
+        options.inputFile = options.replay;
+        options.deviceWidth = header.header->deviceWidth;
+        options.deviceHeight = header.header->deviceHeight;
+        options.deviceGiven = true;
+        options.clock = header.header->clock;
+        if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
+        // A recording made without a save replays in a folder without one.
+        std::optional<std::string> save;
+        if (header.header->hasSave) save = header.header->save;
+        if (auto e = temporarySave.make(save); !e.empty()) {
+            std::cerr << "squadrun: " << e << "\n";
+            return 1;
+        }
+        options.saveDir = temporarySave.folder();
+    }
+    if (!options.saveFrom.empty()) {
+        auto profile = loadProfile(options.saveFrom);
+        if (!profile.profile) {
+            std::cerr << "squadrun: --save-from: " << profile.error << "\n";
+            return 2;
+        }
+        const std::string xml = profile.profile->saveXml();
+        if (options.saveDir.empty()) {
+            if (auto e = temporarySave.make(xml); !e.empty()) {
+                std::cerr << "squadrun: " << e << "\n";
+                return 1;
+            }
+            options.saveDir = temporarySave.folder();
+        } else {
+            // Never over a player's save: the profile goes only into a folder that holds none.
+            std::error_code ec;
+            fs::create_directories(options.saveDir, ec);
+            const fs::path existing = fs::path(options.saveDir) / "squadrun.xml";
+            if (fs::exists(fs::symlink_status(existing, ec))) {
+                std::cerr << "squadrun: --save-from: " << existing.string()
+                          << " already holds a save, which a profile never replaces\n";
+                return 1;
+            }
+            if (auto e = TemporaryFolder::writeSave(options.saveDir, xml); !e.empty()) {
+                std::cerr << "squadrun: " << e << "\n";
+                return 1;
+            }
+        }
+    }
+    // A recording needs a clock it can name: the real one at the start, advancing with the ticks.
+    if (!options.record.empty() && !options.clock)
+        options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                 .count());
+
+    // With --run-report, --frames counts the battle's own frames; the ticks before it (the menu, the
+    // screen change) come on top.
+    std::optional<int64_t> runReportFrames;
+    if (!options.runReport.empty() && options.frames) {
+        runReportFrames = options.frames;
+        options.frames = *options.frames + kRunReportLeadIn;
+    }
 
     ScriptPlayer player;
     if (!options.inputFile.empty()) {
@@ -346,6 +528,10 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     // The pictures drawn for the canvas's density, chosen once: every screen is built from them.
     eng::useArtSetFor(director->getView()->getScale());
 
+    // The save as the game is about to read it, for the recording's header.
+    std::optional<std::string> recordedStartingSave;
+    if (!options.record.empty())
+        recordedStartingSave = startingSave(eng::KeyValueStore::getInstance()->filePath());
     // The game reads the clock of tick 1 while it launches.
     if (options.clock) eng::setWallClockOverride(*options.clock);
     application->applicationDidFinishLaunching();
@@ -363,9 +549,28 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
+    RunTools tools;
+    tools.monkey = monkey.get();
+    Autoplay autoplay;
+    if (options.autoplay) tools.autoplay = &autoplay;
+    RunReport report;
+    if (!options.runReport.empty()) {
+        tools.report = &report;
+        report.frameLimit = runReportFrames;
+    }
+    Recorder recorder;
+    if (!options.record.empty()) {
+        std::string error;
+        const eng::Size frame = director->getView()->getFrameSize();
+        if (!recorder.open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                           *options.clock, recordedStartingSave, error)) {
+            std::cerr << "squadrun: --record: " << error << "\n";
+            return 1;
+        }
+        tools.recorder = &recorder;
+    }
     int status =
-        Run(options, std::move(player), *platform, monkey.get(), frameLog.is_open() ? &frameLog : nullptr)
-            .loop();
+        Run(options, std::move(player), *platform, tools, frameLog.is_open() ? &frameLog : nullptr).loop();
 
     // The window's place for next time; losing it costs nothing but a centred window.
     if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(platform.get()); sdl && !options.headless) {

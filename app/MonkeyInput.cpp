@@ -1,4 +1,5 @@
 #include "Monkey.h"
+#include "SceneQuery.h"
 
 #include "battle/BattleScene.h"
 #include "director/Director.h"
@@ -19,27 +20,6 @@ namespace app {
 namespace {
 
 using Kind = ScriptCommand::Kind;
-
-bool shownOnScreen(const eng::Node* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
-}
-
-// The node's content rectangle in world (canvas) units.
-eng::Rect worldBox(const eng::Node* node) {
-    const eng::Size size = node->getContentSize();
-    return node->getNodeToWorldTransform().applyToRect(eng::Rect(0, 0, size.width, size.height));
-}
-
-void collectButtons(eng::Node* node, std::vector<eng::Button*>& out) {
-    if (!node->isVisible()) return;
-    if (auto* button = dynamic_cast<eng::Button*>(node);
-        button && button->isEnabled() && button->isTouchEnabled())
-        out.push_back(button);
-    for (eng::Node* child : node->getChildren())
-        collectButtons(child, out);
-}
 
 // How much the monkey likes a button: the ones that lead to the battle, the shop, the panels and the
 // achievements page, and the ones that spend coins, weigh most. EXIT ends the program, so it is never
