@@ -542,7 +542,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
                                                   preload == Preload::Worker
                                                       ? eng::ImagePreloader::Mode::Worker
-                                                      : eng::ImagePreloader::Mode::Launch);
+                                                      : eng::ImagePreloader::Mode::Launch,
+                                                  eng::ImagePreloader::everySound());
 
     std::unique_ptr<Monkey> monkey;
     if (options.monkeySeed) {
