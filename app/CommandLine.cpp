@@ -184,10 +184,10 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")
         ->type_name("NAME");
-    cli.add_option(
-           "--preload", preload,
-           "When pictures are decoded: worker (on a thread while the menu idles; the window's "
-           "default), launch (all before the first tick; the headless default) or off (when first used)")
+    cli.add_option("--preload", preload,
+                   "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "
+                   "window's default), launch (all before the first tick) or off (when first used; the "
+                   "headless default)")
         ->type_name("WHEN");
     cli.add_option("--monkey", monkey,
                    "Seeded random play with the game's invariants checked every tick (with --headless "
