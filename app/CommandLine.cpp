@@ -36,7 +36,8 @@ std::string inQuotes(std::string_view text) {
 // Returns an error message, or an empty string when every value is sound.
 std::string validate(const std::string& frames, const std::string& device, const std::string& clock,
                      const std::string& renderer, const std::string& monkey, const std::string& preload,
-                     Options& options, const CLI::App& cli) {
+                     const std::string& balance, const std::string& jobs, Options& options,
+                     const CLI::App& cli) {
     if (cli.count("--frames")) {
         if (looksNegative(frames))
             return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
@@ -95,11 +96,53 @@ std::string validate(const std::string& frames, const std::string& device, const
         options.monkeySeed = static_cast<uint64_t>(*value);
         if (!options.clock) options.clock = kMonkeyClock;
     }
-    const std::pair<const char*, const std::string*> paths[] = {
-        {"--save-dir", &options.saveDir},     {"--res", &options.resDir},
-        {"--input", &options.inputFile},      {"--dump-scene", &options.dumpScene},
-        {"--dump-state", &options.dumpState}, {"--screenshot", &options.screenshot},
-        {"--frame-log", &options.frameLog},   {"--audio-out", &options.audioOut}};
+    if (cli.count("--replay")) {
+        for (const char* other :
+             {"--input", "--device", "--clock", "--save-dir", "--save-from", "--monkey", "--autoplay"})
+            if (cli.count(other))
+                return std::string("--replay: cannot be combined with ") + other +
+                       " (the recording gives the device, the clock, the save and the input)";
+    }
+    if (cli.count("--autoplay")) {
+        for (const char* other : {"--input", "--monkey"})
+            if (cli.count(other)) return std::string("--autoplay: cannot be combined with ") + other;
+    }
+    if (cli.count("--balance")) {
+        auto value = parseWhole(balance);
+        if (!value || *value < 1 || *value > kMaxBalanceRuns)
+            return "--balance: expected a number of runs from 1 to " + std::to_string(kMaxBalanceRuns) +
+                   ", got " + inQuotes(balance);
+        if (!cli.count("--out")) return "--balance: needs --out DIR";
+        for (const char* other :
+             {"--input", "--record", "--replay", "--monkey", "--autoplay", "--save-dir", "--save-from",
+              "--run-report", "--dump-scene", "--dump-state", "--screenshot", "--frame-log", "--audio-out"})
+            if (cli.count(other)) return std::string("--balance: cannot be combined with ") + other;
+        options.balanceRuns = *value;
+        options.headless = true;
+    } else {
+        for (const char* only : {"--out", "--profile", "--jobs"})
+            if (cli.count(only)) return std::string(only) + ": only with --balance";
+    }
+    if (cli.count("--jobs")) {
+        auto value = parseWhole(jobs);
+        if (!value || *value < 1 || *value > 1024)
+            return "--jobs: expected a number of processes from 1 to 1024, got " + inQuotes(jobs);
+        options.jobs = *value;
+    }
+    if (cli.count("--run-report") && !options.headless) return "--run-report: needs --headless";
+    const std::pair<const char*, const std::string*> paths[] = {{"--save-dir", &options.saveDir},
+                                                                {"--res", &options.resDir},
+                                                                {"--input", &options.inputFile},
+                                                                {"--dump-scene", &options.dumpScene},
+                                                                {"--dump-state", &options.dumpState},
+                                                                {"--screenshot", &options.screenshot},
+                                                                {"--frame-log", &options.frameLog},
+                                                                {"--audio-out", &options.audioOut},
+                                                                {"--record", &options.record},
+                                                                {"--replay", &options.replay},
+                                                                {"--save-from", &options.saveFrom},
+                                                                {"--run-report", &options.runReport},
+                                                                {"--out", &options.outDir}};
     for (auto [flag, value] : paths)
         if (cli.count(flag) && value->empty())
             return std::string(flag) + ": expected a path, got an empty one";
@@ -111,7 +154,7 @@ std::string validate(const std::string& frames, const std::string& device, const
 CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     CommandLineResult result;
     Options& options = result.options;
-    std::string frames, device, clock, renderer, monkey, preload;
+    std::string frames, device, clock, renderer, monkey, preload, balance, jobs;
 
     CLI::App cli{"Squad Run: a portrait arcade shooter. Without flags it opens a window.", "squadrun"};
     cli.set_version_flag("--version", std::string("squadrun ") + SQUADRUN_VERSION);
@@ -141,15 +184,44 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")
         ->type_name("NAME");
-    cli.add_option(
-           "--preload", preload,
-           "When pictures are decoded: worker (on a thread while the menu idles; the window's "
-           "default), launch (all before the first tick; the headless default) or off (when first used)")
+    cli.add_option("--preload", preload,
+                   "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "
+                   "window's default), launch (all before the first tick) or off (when first used; the "
+                   "headless default)")
         ->type_name("WHEN");
     cli.add_option("--monkey", monkey,
                    "Seeded random play with the game's invariants checked every tick (with --headless "
                    "and --frames; exit 3 and a replay script on a failure)")
         ->type_name("SEED");
+    cli.add_option("--record", options.record,
+                   "Write the run's input as a script (device, clock and starting save in its first "
+                   "lines), flushed tick by tick")
+        ->type_name("FILE");
+    cli.add_option("--replay", options.replay,
+                   "Play a recording with its device, its clock and a fresh copy of its save; runs to "
+                   "its last tick unless --frames says otherwise")
+        ->type_name("FILE");
+    cli.add_flag("--autoplay", options.autoplay,
+                 "A bot plays: steers clear of projectiles, picks up what it can, calls the air strike, "
+                 "taps RETRY");
+    cli.add_option("--save-from", options.saveFrom,
+                   "Start from the upgrade levels of a profile file (in a temporary save folder unless "
+                   "--save-dir names an empty one)")
+        ->type_name("PROFILE");
+    cli.add_option("--run-report", options.runReport,
+                   "Write how the first battle went as JSON and stop when it is over (with --headless)")
+        ->type_name("FILE");
+    cli.add_option("--balance", balance,
+                   "Play RUNS bot runs for each upgrade profile and write the balance report to --out "
+                   "(each run stopped at --frames battle frames, default " +
+                       std::to_string(kBalanceFrameLimit) + ")")
+        ->type_name("RUNS");
+    cli.add_option("--out", options.outDir, "The balance report's folder")->type_name("DIR");
+    cli.add_option("--profile", options.profiles, "A further profile file for --balance (repeatable)")
+        ->type_name("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    cli.add_option("--jobs", jobs, "Games at once for --balance (default: the processors)")->type_name("N");
 
     try {
         cli.parse(argc, argv);
@@ -164,7 +236,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::ExtrasError& e) {
         // Usually a flag left without its value took the next flag as the value, and that flag's
         // value is what is left over: name the flag that lost its value.
-        std::string message = validate(frames, device, clock, renderer, monkey, preload, options, cli);
+        std::string message =
+            validate(frames, device, clock, renderer, monkey, preload, balance, jobs, options, cli);
         if (message.empty()) message = e.what();
         result.error = "squadrun: " + message + "\nRun with --help for the flags.\n";
         result.exitCode = 2;
@@ -178,7 +251,8 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         result.exitCode = 2;
         return result;
     }
-    if (auto message = validate(frames, device, clock, renderer, monkey, preload, options, cli);
+    if (auto message =
+            validate(frames, device, clock, renderer, monkey, preload, balance, jobs, options, cli);
         !message.empty()) {
         result.error = "squadrun: " + message + "\n";
         result.exitCode = 2;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -34,6 +35,16 @@ struct Options {
     std::optional<Preload> preload;
     // Seeded random input with the invariants checked after every tick (needs --headless and --frames).
     std::optional<uint64_t> monkeySeed;
+    std::string record;    // write the run's input as a replayable script, as it goes
+    std::string replay;    // play a recording: its device, clock and save come from its header
+    bool autoplay = false; // the bot plays
+    std::string saveFrom;  // start from a profile's upgrade levels (a temporary save folder by default)
+    std::string runReport; // write how the first battle went as JSON, and stop when it is over
+    // The balance report: RUNS bot runs for each profile, written to `outDir`.
+    std::optional<int64_t> balanceRuns;
+    std::string outDir;
+    std::vector<std::string> profiles;
+    std::optional<int64_t> jobs; // child processes at once (default: the processors)
 };
 
 // What parsing decided. `exitCode` is set when the program must stop before any tick runs: 0 after
@@ -56,5 +67,9 @@ inline constexpr int kMaxDeviceAspect = 3;
 inline constexpr int64_t kMaxClockSeconds = int64_t{1} << 53;
 // A monkey run without --clock sees this wall clock, so that its seed alone repeats the run.
 inline constexpr int64_t kMonkeyClock = 1700000000;
+// The balance report's runs: at most this many per profile, and each stopped at this many frames unless
+// --frames says otherwise.
+inline constexpr int64_t kMaxBalanceRuns = 100000;
+inline constexpr int64_t kBalanceFrameLimit = 12000;
 
 } // namespace app

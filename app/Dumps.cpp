@@ -3,6 +3,7 @@
 #include "assets/audio/AudioEngine.h"
 #include "assets/jni/JavaBridge.h"
 #include "director/Director.h"
+#include "flow/Screens.h"
 #include "scene/NodeDump.h"
 
 #include <cerrno>
@@ -32,9 +33,8 @@ void setStateDumpHook(std::function<void(nlohmann::json&)> hook) {
 std::string runningScreenName() {
     eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
     if (!scene) return {};
-    // Every screen is a scene whose first child is the game's layer; overlays come after it.
-    if (scene->getChildrenCount() == 0) return scene->typeName();
-    return scene->getChildren()[0]->typeName();
+    eng::Node* layer = flow::runningScreenLayer();
+    return layer ? layer->typeName() : scene->typeName();
 }
 
 nlohmann::json sceneDump(int64_t frame) {

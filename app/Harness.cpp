@@ -1,8 +1,16 @@
 #include "Harness.h"
 
+#include "Autoplay.h"
+#ifndef __EMSCRIPTEN__
+#include "Balance.h"
+#endif
 #include "Dumps.h"
+#include "FileText.h"
 #include "InputScript.h"
 #include "Monkey.h"
+#include "Profile.h"
+#include "Recording.h"
+#include "RunReport.h"
 #include "ScriptPlayer.h"
 #include "WindowSettings.h"
 
@@ -23,6 +31,7 @@
 #include <SDL.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __EMSCRIPTEN__
@@ -49,6 +58,8 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
+// Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
+constexpr int64_t kRunReportLeadIn = 2000;
 
 #ifdef __EMSCRIPTEN__
 // The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
@@ -78,39 +89,25 @@ std::string programDir(const char* argv0) {
     return exe.parent_path().string();
 }
 
-bool readFile(const std::string& path, std::string& text, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        error = "is a folder";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    if (file.bad()) {
-        error = "read failed";
-        return false;
-    }
-    text = buffer.str();
-    return true;
+// The screen a tick ran, for the frame log.
+std::string screenName() {
+    std::string name = runningScreenName();
+    return name.empty() ? "none" : name;
 }
 
-// The screen a tick ran: the running scene's layer class (its first child), or the scene's own.
-std::string screenName() {
-    const eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene) return "none";
-    if (scene->getChildrenCount() > 0) return scene->getChildren().at(0)->typeName();
-    return scene->typeName();
-}
+// The tools that join a run beside the script: all optional.
+struct RunTools {
+    Monkey* monkey = nullptr;
+    Autoplay* autoplay = nullptr;
+    Recorder* recorder = nullptr;
+    RunReport* report = nullptr;
+};
 
 class Run {
 public:
-    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, Monkey* m, std::ofstream* log)
-        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(m), frameLog(log) {}
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, RunTools t, std::ofstream* log)
+        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(t.monkey), tools(t),
+          frameLog(log) {}
 
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -141,16 +138,7 @@ public:
             }
             step();
         }
-        writeFinal();
-        if (frameLog) {
-            frameLog->flush();
-            if (!*frameLog) {
-                std::cerr << "squadrun: cannot write the frame log " << options.frameLog << "\n";
-                failed = true;
-            }
-        }
-        if (monkey && monkey->finish(tick) != 0) return 3;
-        return failed ? 1 : 0;
+        return complete();
     }
 
     /// The run the program is in, for hosts that ask for dumps or queue input between ticks.
@@ -165,7 +153,36 @@ public:
 private:
     bool finished() const {
         return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
-               monkeyFailed;
+               monkeyFailed || (tools.report && tools.report->done());
+    }
+
+    // The end of a run, in a loop or on a page: the final outputs, the tools' files and the exit status.
+    int complete() {
+        writeFinal();
+        if (tools.recorder) {
+            std::string error;
+            if (!tools.recorder->close(tick, error)) {
+                std::cerr << "squadrun: " << error << "\n";
+                failed = true;
+            }
+        }
+        if (tools.autoplay) std::cout << tools.autoplay->summary() << "\n";
+        if (tools.report) {
+            std::string error;
+            if (!writeJsonFile(options.runReport, tools.report->json(tick), error)) {
+                std::cerr << "squadrun: " << error << "\n";
+                failed = true;
+            }
+        }
+        if (frameLog) {
+            frameLog->flush();
+            if (!*frameLog) {
+                std::cerr << "squadrun: cannot write the frame log " << options.frameLog << "\n";
+                failed = true;
+            }
+        }
+        if (monkey && monkey->finish(tick) != 0) return 3;
+        return failed ? 1 : 0;
     }
 
 #ifdef __EMSCRIPTEN__
@@ -183,7 +200,7 @@ private:
         if (first && tick > 0) callPageHook("onFirstFrame");
         if (finished()) {
             emscripten_cancel_main_loop();
-            writeFinal();
+            complete();
             callPageHook("onGameEnded");
         }
     }
@@ -203,6 +220,10 @@ private:
         const eng::View& view = *director->getView();
         player.eventsForTick(tick, view, events);
         if (monkey) monkey->eventsForTick(tick, view, events);
+        const eng::Rect canvas = view.getCanvasRect();
+        const ScriptPlayer::Mapping map{view.getScale(), canvas.origin.x, canvas.getMaxY()};
+        if (tools.autoplay) tools.autoplay->eventsForTick(tick, map, events);
+        if (tools.recorder) tools.recorder->record(tick, events, map);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
@@ -212,6 +233,7 @@ private:
                       << ',' << f.renderMicros << ',' << f.drawCalls << ',' << f.quads << '\n';
         }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
+        if (tools.report) tools.report->afterTick(tick);
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -251,6 +273,7 @@ private:
     ScriptPlayer player;
     eng::Platform& platform;
     Monkey* monkey = nullptr;
+    RunTools tools;
     std::ofstream* frameLog = nullptr;
     bool monkeyFailed = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
@@ -362,6 +385,77 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
     return probeWritable(resolved);
 }
 
+namespace {
+
+// A save folder of the run's own, removed with everything in it when the run is over.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Makes the folder and writes `save` into it as the save file; "" or the message for exit 1.
+    std::string make(const std::optional<std::string>& save) {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "squadrun-save-XXXXXX").string();
+        if (ec) pattern = "/tmp/squadrun-save-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return "cannot make a temporary save folder: " + std::string(std::strerror(errno));
+        path = pattern;
+        return save ? writeSave(path, *save) : std::string();
+    }
+    const std::string& folder() const { return path; }
+
+    static std::string writeSave(const std::string& dir, const std::string& save) {
+        const std::string file = (fs::path(dir) / "squadrun.xml").string();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return "cannot write the save " + file + ": " + std::strerror(errno);
+        bool ok = true;
+        for (size_t done = 0; ok && done < save.size();) {
+            const ssize_t n = ::write(fd, save.data() + done, save.size() - done);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else if (n < 0 && errno != EINTR)
+                ok = false;
+        }
+        if (::close(fd) != 0) ok = false;
+        return ok ? std::string() : "cannot write the save " + file;
+    }
+
+private:
+    std::string path;
+};
+
+// The save file's bytes as the game is about to read them, for a recording; none when there is no
+// regular file of a sane size (the game then starts from the defaults, and so does the replay).
+std::optional<std::string> startingSave(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (int64_t{64} << 20)) {
+        std::string text(static_cast<size_t>(st.st_size), '\0');
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n > 0)
+                done += static_cast<size_t>(n);
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        text.resize(done);
+        bytes = std::move(text);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
     CommandLineResult parsed = parseCommandLine(argc, argv);
     if (parsed.exitCode) {
@@ -369,12 +463,91 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         std::cerr << parsed.error;
         return *parsed.exitCode;
     }
-    const Options& options = parsed.options;
+    Options& options = parsed.options;
+    if (options.balanceRuns) {
+#ifdef __EMSCRIPTEN__
+        std::cerr << "squadrun: --balance: this build cannot start child processes; use the native program\n";
+        return 1;
+#else
+        return runBalance(options, argc > 0 ? argv[0] : nullptr);
+#endif
+    }
+
+    // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
+    TemporaryFolder temporarySave;
+    if (!options.replay.empty()) {
+        std::string text, error;
+        if (!readFileText(options.replay, text, error)) {
+            std::cerr << "squadrun: --replay: cannot read " << options.replay << ": " << error << "\n";
+            return 2;
+        }
+        auto header = parseRecordingHeader(text, options.replay);
+        if (!header.header) {
+            std::cerr << "squadrun: --replay: " << header.error << "\n";
+            return 2;
+        }
+        options.inputFile = options.replay;
+        options.deviceWidth = header.header->deviceWidth;
+        options.deviceHeight = header.header->deviceHeight;
+        options.deviceGiven = true;
+        options.clock = header.header->clock;
+        if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
+        // A recording made without a save replays in a folder without one.
+        std::optional<std::string> save;
+        if (header.header->hasSave) save = header.header->save;
+        if (auto e = temporarySave.make(save); !e.empty()) {
+            std::cerr << "squadrun: " << e << "\n";
+            return 1;
+        }
+        options.saveDir = temporarySave.folder();
+    }
+    if (!options.saveFrom.empty()) {
+        auto profile = loadProfile(options.saveFrom);
+        if (!profile.profile) {
+            std::cerr << "squadrun: --save-from: " << profile.error << "\n";
+            return 2;
+        }
+        const std::string xml = profile.profile->saveXml();
+        if (options.saveDir.empty()) {
+            if (auto e = temporarySave.make(xml); !e.empty()) {
+                std::cerr << "squadrun: " << e << "\n";
+                return 1;
+            }
+            options.saveDir = temporarySave.folder();
+        } else {
+            // Never over a player's save: the profile goes only into a folder that holds none.
+            std::error_code ec;
+            fs::create_directories(options.saveDir, ec);
+            const fs::path existing = fs::path(options.saveDir) / "squadrun.xml";
+            if (fs::exists(fs::symlink_status(existing, ec))) {
+                std::cerr << "squadrun: --save-from: " << existing.string()
+                          << " already holds a save, which a profile never replaces\n";
+                return 1;
+            }
+            if (auto e = TemporaryFolder::writeSave(options.saveDir, xml); !e.empty()) {
+                std::cerr << "squadrun: " << e << "\n";
+                return 1;
+            }
+        }
+    }
+    // A recording needs a clock it can name: the real one at the start, advancing with the ticks.
+    if (!options.record.empty() && !options.clock)
+        options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                 .count());
+
+    // With --run-report, --frames counts the battle's own frames; the ticks before it (the menu, the
+    // screen change) come on top.
+    std::optional<int64_t> runReportFrames;
+    if (!options.runReport.empty() && options.frames) {
+        runReportFrames = options.frames;
+        options.frames = *options.frames + kRunReportLeadIn;
+    }
 
     ScriptPlayer player;
     if (!options.inputFile.empty()) {
         std::string text, error;
-        if (!readFile(options.inputFile, text, error)) {
+        if (!readFileText(options.inputFile, text, error)) {
             std::cerr << "squadrun: --input: cannot read " << options.inputFile << ": " << error << "\n";
             return 2;
         }
@@ -474,6 +647,10 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     // The pictures drawn for the canvas's density, chosen once: every screen is built from them.
     eng::useArtSetFor(director->getView()->getScale());
 
+    // The save as the game is about to read it, for the recording's header.
+    std::optional<std::string> recordedStartingSave;
+    if (!options.record.empty())
+        recordedStartingSave = startingSave(eng::KeyValueStore::getInstance()->filePath());
     // The game reads the clock of tick 1 while it launches.
     if (options.clock) eng::setWallClockOverride(*options.clock);
     application->applicationDidFinishLaunching();
@@ -484,14 +661,42 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
                                                   preload == Preload::Worker
                                                       ? eng::ImagePreloader::Mode::Worker
-                                                      : eng::ImagePreloader::Mode::Launch);
+                                                      : eng::ImagePreloader::Mode::Launch,
+                                                  eng::ImagePreloader::everySound());
 
     std::unique_ptr<Monkey> monkey;
     if (options.monkeySeed) {
         monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
-    int status = std::make_unique<Run>(options, std::move(player), *platform, monkey.get(),
+    // On a page the run outlives this stack frame (see Run::loop), so the tools it points to live on
+    // the heap.
+    RunTools tools;
+    tools.monkey = monkey.get();
+    std::unique_ptr<Autoplay> autoplay;
+    if (options.autoplay) {
+        autoplay = std::make_unique<Autoplay>();
+        tools.autoplay = autoplay.get();
+    }
+    std::unique_ptr<RunReport> report;
+    if (!options.runReport.empty()) {
+        report = std::make_unique<RunReport>();
+        report->frameLimit = runReportFrames;
+        tools.report = report.get();
+    }
+    std::unique_ptr<Recorder> recorder;
+    if (!options.record.empty()) {
+        recorder = std::make_unique<Recorder>();
+        std::string error;
+        const eng::Size frame = director->getView()->getFrameSize();
+        if (!recorder->open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                            *options.clock, recordedStartingSave, error)) {
+            std::cerr << "squadrun: --record: " << error << "\n";
+            return 1;
+        }
+        tools.recorder = recorder.get();
+    }
+    int status = std::make_unique<Run>(options, std::move(player), *platform, tools,
                                        frameLog.is_open() ? &frameLog : nullptr)
                      ->loop();
 

@@ -95,6 +95,8 @@ private:
     void noteScreens(Context where);
     void sampleRss(int64_t tick);
     std::string replayCommandLine(int64_t frames) const;
+    void recordReplay(const std::vector<ScriptCommand>& commands);
+    void writeReplay() const;
 
     uint64_t state;
     uint64_t seed;
@@ -126,6 +128,7 @@ private:
         int64_t size = 0;
         bool operator==(const FileStamp&) const = default;
     };
+    static FileStamp stampOf(const std::string& path);
     FileStamp startStamp;
     FileStamp lastStamp;
 

@@ -1,35 +1,48 @@
 #!/usr/bin/env bash
 # The install list covers what the build used: every header a compile read (ninja's dependency log), every
-# library a link named and every program a build step ran must belong to a Debian package that
-# scripts/install-deps.sh installs, or that one of those pulls in. A file no package owns, or one whose
+# library a link named and every program a build step ran must belong to a Debian package that the
+# install scripts install, or that one of those pulls in. A file no package owns, or one whose
 # package only this machine happens to have, fails the check, so a missing install step fails CI here
 # too and not only on a fresh machine.
 #
-# Usage: check-install-list.sh BUILD_DIR...   (built trees; INSTALL_SCRIPT names another install script)
+# Usage: check-install-list.sh BUILD_DIR...   (built trees)
+# The install scripts are scripts/install-deps.sh and every scripts/install-*-deps.sh (a cross build's
+# packages); INSTALL_SCRIPTS names others. Packages of another architecture count as their own
+# ("libsdl2-dev:arm64" is not "libsdl2-dev").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-install_script=${INSTALL_SCRIPT:-scripts/install-deps.sh}
+if [ -n "${INSTALL_SCRIPTS:-}" ]; then
+    read -ra scripts <<<"$INSTALL_SCRIPTS"
+else
+    scripts=(scripts/install-deps.sh)
+    for extra in scripts/install-*-deps.sh; do [ -f "$extra" ] && scripts+=("$extra"); done
+fi
 [ $# -gt 0 ] || set -- build
+native=$(dpkg --print-architecture)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The packages the install script names: the words after "install" of every apt-get command, with its
-# continued lines joined and its options dropped.
-sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$install_script" |
-    grep -E 'apt-get[^|;&]* install ' |
-    sed -E 's/.* install //; s/[;&|].*//' |
-    tr ' \t' '\n\n' | grep -E '^[a-z0-9][a-z0-9.+-]+$' | sort -u >"$work/listed"
+# The packages the install scripts name: the words after "install" of every apt-get command (also when
+# apt-get is held in a variable), with continued lines joined and options dropped.
+for script in "${scripts[@]}"; do
+    sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$script" |
+        grep -E '(apt-get|APT)[^|;&]* install ' |
+        sed -E 's/.* install //; s/[;&|].*//' |
+        tr ' \t' '\n\n' | grep -E '^[a-z0-9][a-z0-9.+-]+(:[a-z0-9]+)?$' | sed "s/:$native\$//"
+done | sort -u >"$work/listed"
 if [ ! -s "$work/listed" ]; then
-    echo "install-list: no packages found in $install_script"
+    echo "install-list: no packages found in ${scripts[*]}"
     exit 1
 fi
 
-# Those packages and everything they depend on, as installed here (no network needed).
+# Those packages, the essential ones every Debian system has, and everything they depend on, as
+# installed here (no network needed).
+dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }' >>"$work/listed"
 apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
-    --no-replaces --no-enhances $(cat "$work/listed") 2>/dev/null |
-    grep -E '^[a-z0-9]' | sed 's/:.*//' | sort -u >"$work/covered"
+    --no-replaces --no-enhances $(sort -u "$work/listed") 2>/dev/null |
+    grep -E '^[a-z0-9]' | sed "s/:$native\$//" | sort -u >"$work/covered"
 
 # What the builds used, outside the source and build trees.
 for build in "$@"; do
@@ -88,18 +101,18 @@ while IFS= read -r file && IFS= read -r real <&3; do
     ok=0
     names=""
     for package in ${packages//,/ }; do
-        package=${package%%:*}
+        package=${package%:"$native"}
         case " $names " in *" $package "*) ;; *) names="$names $package" ;; esac
         [ -n "${covered[$package]:-}" ] && ok=1
         echo "$package" >>"$work/packages"
     done
     if [ $ok -eq 0 ]; then
-        echo "install-list: $file comes from${names}, which $install_script does not install"
+        echo "install-list: $file comes from${names}, which the install scripts do not install"
         fail=1
     fi
 done <"$work/used" 3<"$work/real"
 used=$(wc -l <"$work/used")
 packages=$(sort -u "$work/packages" | wc -l)
 echo "install-list: $used files from $packages packages:" $(sort -u "$work/packages")
-[ $fail -eq 0 ] && echo "install-list: every one is installed by $install_script"
+[ $fail -eq 0 ] && echo "install-list: every one is installed by ${scripts[*]}"
 exit $fail

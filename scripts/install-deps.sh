@@ -16,5 +16,5 @@ $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
   libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted \
   xvfb xauth xdotool x11-utils x11-apps \
-  openbox desktop-file-utils appstream lintian dpkg-dev file \
+  openbox desktop-file-utils appstream lintian dpkg-dev file gzip \
   python3

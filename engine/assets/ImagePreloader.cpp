@@ -3,6 +3,7 @@
 #include "assets/ArtSet.h"
 #include "assets/FileUtils.h"
 #include "assets/TextureCache.h"
+#include "platform/audio/SoundDecoder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,28 @@
 namespace eng {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Each name once, as the path a look-up of it resolves to, in the order of `names`.
+std::vector<std::string> resolveAll(const std::set<std::string>& names) {
+    auto* files = FileUtils::getInstance();
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        std::string path = files->fullPathForFilename(name);
+        if (!path.empty() && seen.insert(path).second) paths.push_back(path);
+    }
+    return paths;
+}
+
+// A failed decode leaves null: the device decodes the file again when it is played and logs why.
+PcmPtr decodeSound(const std::string& path) {
+    std::string error;
+    return decodeSoundFile(path, error);
+}
+
+} // namespace
 
 ImagePreloader* ImagePreloader::getInstance() {
     static ImagePreloader instance;
@@ -51,16 +74,32 @@ std::vector<std::string> ImagePreloader::everyPicture() {
             names.insert(p.lexically_relative(root).generic_string());
         }
     }
-    std::vector<std::string> paths;
-    std::set<std::string> seen;
-    for (const std::string& name : names) {
-        std::string path = files->fullPathForFilename(name);
-        if (!path.empty() && seen.insert(path).second) paths.push_back(path);
-    }
-    return paths;
+    return resolveAll(names);
 }
 
-void ImagePreloader::start(const std::vector<std::string>& paths, Mode mode) {
+std::vector<std::string> ImagePreloader::everySound() {
+    std::set<std::string> names; // sorted: the same order on every run
+    for (const std::string& folder : FileUtils::getInstance()->searchFolders()) {
+        std::error_code ec;
+        const fs::path root(folder.empty() ? "." : folder);
+        if (!fs::is_directory(root / "sound", ec)) continue;
+        fs::recursive_directory_iterator it(root / "sound", fs::directory_options::skip_permission_denied,
+                                            ec),
+            end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const fs::path& p = it->path();
+            if (!it->is_regular_file(ec)) continue;
+            std::string ext = p.extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (ext == ".mp3") names.insert(p.lexically_relative(root).generic_string());
+        }
+    }
+    return resolveAll(names);
+}
+
+void ImagePreloader::start(const std::vector<std::string>& paths, Mode mode,
+                           const std::vector<std::string>& sounds) {
     stop();
     if (mode == Mode::Off) return;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -80,13 +119,22 @@ void ImagePreloader::start(const std::vector<std::string>& paths, Mode mode) {
         job.bytes = std::move(*bytes);
         jobs.push_back(std::move(job));
     }
+    for (const std::string& path : sounds) {
+        Job job;
+        job.path = path; // the decoder reads the file itself
+        job.isSound = true;
+        jobs.push_back(std::move(job));
+    }
     std::lock_guard lock(mutex_);
     jobs_ = std::move(jobs);
     for (size_t i = 0; i < jobs_.size(); ++i)
         byPath_.emplace(jobs_[i].path, i);
     if (mode == Mode::Launch) {
         for (Job& job : jobs_) {
-            job.decoded = decodeImage(job.bytes);
+            if (job.isSound)
+                job.sound = decodeSound(job.path);
+            else
+                job.decoded = decodeImage(job.bytes);
             job.bytes.clear();
             job.state = Job::State::Done;
         }
@@ -108,10 +156,18 @@ void ImagePreloader::work() {
         // The job's bytes are not touched by anyone else while it is Decoding, and jobs_ does not grow
         // or move while the worker runs, so the decode needs no lock.
         const std::string& bytes = job.bytes;
+        const std::string& path = job.path;
+        const bool isSound = job.isSound;
         lock.unlock();
-        std::optional<Texture> decoded = decodeImage(bytes);
+        std::optional<Texture> decoded;
+        PcmPtr sound;
+        if (isSound)
+            sound = decodeSound(path);
+        else
+            decoded = decodeImage(bytes);
         lock.lock();
         job.decoded = std::move(decoded);
+        job.sound = std::move(sound);
         job.bytes.clear();
         job.bytes.shrink_to_fit();
         job.state = Job::State::Done;
@@ -122,7 +178,7 @@ void ImagePreloader::work() {
 std::optional<Texture> ImagePreloader::take(const std::string& path) {
     std::unique_lock lock(mutex_);
     auto it = byPath_.find(path);
-    if (it == byPath_.end()) return std::nullopt;
+    if (it == byPath_.end() || jobs_[it->second].isSound) return std::nullopt;
     Job& job = jobs_[it->second];
     if (job.state == Job::State::Waiting) {
         // Needed before the worker got to it: decode it here rather than wait behind the others.
@@ -141,7 +197,24 @@ std::optional<Texture> ImagePreloader::take(const std::string& path) {
     return std::move(job.decoded);
 }
 
-void ImagePreloader::collect(size_t uploadBytes, const std::function<void(const TexturePtr&)>& upload) {
+PcmPtr ImagePreloader::takeSound(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    auto it = byPath_.find(path);
+    if (it == byPath_.end() || !jobs_[it->second].isSound) return nullptr;
+    Job& job = jobs_[it->second];
+    if (job.state == Job::State::Waiting) {
+        // Played before the worker got to it: the device decodes it now, as it would without a preload.
+        job.state = Job::State::Taken;
+        return nullptr;
+    }
+    doneOne_.wait(lock, [&] { return job.state != Job::State::Decoding; });
+    if (job.state != Job::State::Done) return nullptr;
+    job.state = Job::State::Taken;
+    return std::move(job.sound);
+}
+
+void ImagePreloader::collect(size_t uploadBytes, const std::function<void(const TexturePtr&)>& upload,
+                             const std::function<void(const std::string&, PcmPtr)>& sound) {
     std::vector<Job*> finished;
     {
         std::lock_guard lock(mutex_);
@@ -157,6 +230,11 @@ void ImagePreloader::collect(size_t uploadBytes, const std::function<void(const 
     // Taken jobs are never touched by the worker again, so their results are ours without the lock.
     auto* cache = TextureCache::getInstance();
     for (Job* job : finished) {
+        if (job->isSound) {
+            if (sound && job->sound) sound(job->path, std::move(job->sound));
+            job->sound.reset();
+            continue;
+        }
         if (!job->decoded)
             continue; // a broken picture: TextureCache decodes it again when asked and says why
         if (TexturePtr t = cache->addDecoded(job->path, std::move(*job->decoded))) toUpload_.push_back(t);

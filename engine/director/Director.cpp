@@ -269,10 +269,15 @@ void Director::tick(const std::vector<InputEvent>& events) {
     actions->beginTick();
     scheduler->beginTick();
     // Pictures decoded ahead join the texture cache, and a few megabytes of them go to the backend, so the
-    // tick that first shows them neither decodes nor uploads.
-    ImagePreloader::getInstance()->collect(kPreloadUploadBytesPerTick, [this](const TexturePtr& t) {
-        if (platform_) platform_->prepareTexture(t);
-    });
+    // tick that first shows them neither decodes nor uploads; sounds decoded ahead go to the audio device.
+    ImagePreloader::getInstance()->collect(
+        kPreloadUploadBytesPerTick,
+        [this](const TexturePtr& t) {
+            if (platform_) platform_->prepareTexture(t);
+        },
+        [this](const std::string& path, PcmPtr pcm) {
+            if (platform_) platform_->audio().addDecodedSound(path, std::move(pcm));
+        });
     for (const InputEvent& e : events)
         deliver(e);
     applyPendingScene();

@@ -2,6 +2,7 @@
 
 #include "base/Geometry.h"
 #include "platform/DrawList.h"
+#include "platform/audio/Mixer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,12 @@ public:
     /// The host calls it at the end of every tick: a device without a clock of its own mixes the
     /// tick's frames now, one with a clock hands over what it mixed since the last call.
     virtual void endTick() {}
+    /// Hands the device a sound decoded ahead (`path` resolved, `pcm` exactly what the device's own decode
+    /// of it gives), so that playing it later decodes nothing; a device that decodes nothing ignores it.
+    virtual void addDecodedSound(const std::string& path, PcmPtr pcm) {
+        (void)path;
+        (void)pcm;
+    }
 };
 
 // Plays nothing and mixes nothing.

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 BgObject* BgObject::create() {
-    return createActor<BgObject>();
+    return eng::createNode<BgObject>();
 }
 
 void BgObject::initBgObjectFirst(float x, float y, const std::string& picture) {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 BoxObject* BoxObject::create() {
-    return createActor<BoxObject>();
+    return eng::createNode<BoxObject>();
 }
 
 void BoxObject::InitBoxFirst(float x, float y, const std::string& picture, int boxKind) {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 BulletObject* BulletObject::create() {
-    return createActor<BulletObject>();
+    return eng::createNode<BulletObject>();
 }
 
 void BulletObject::initEasyBullet(float x, float y, const std::string& picture, float vx, float vy,

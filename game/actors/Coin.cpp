@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 Coin* Coin::create() {
-    return createActor<Coin>();
+    return eng::createNode<Coin>();
 }
 
 void Coin::initCoin(float x, float y, float wx, float wy, const std::string& atlas,

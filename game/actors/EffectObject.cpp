@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 EffectObject* EffectObject::create() {
-    return createActor<EffectObject>();
+    return eng::createNode<EffectObject>();
 }
 
 void EffectObject::initEffectObjectFirst(float x, float y, const std::string& picture, float shiftX,

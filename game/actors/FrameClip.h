@@ -19,16 +19,3 @@ eng::Animation* makeClipAnimation(const std::string& atlas, const std::string& p
 // The clip repeated forever, ready to run on a body sprite.
 eng::Action* makeLoopingClip(const std::string& atlas, const std::string& picture, const std::string& prefix,
                              unsigned count, float delay, bool logNames = false);
-
-// Creates an actor the way every actor class does: construct with field defaults, run the node's own
-// initialisation, hand the object to the autorelease pool. Null when allocation or initialisation fails.
-template <class T> T* createActor() {
-    T* actor = new (std::nothrow) T();
-    if (!actor) return nullptr;
-    if (!actor->init()) {
-        delete actor;
-        return nullptr;
-    }
-    actor->autorelease();
-    return actor;
-}

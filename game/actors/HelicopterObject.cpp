@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 HelicopterObject* HelicopterObject::create() {
-    return createActor<HelicopterObject>();
+    return eng::createNode<HelicopterObject>();
 }
 
 void HelicopterObject::initHelicopterObjectFirst(float x, float y, const std::string&, float, float) {

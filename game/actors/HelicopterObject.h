@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actors/Gun.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 
@@ -7,8 +8,11 @@
 
 // The support helicopter: climbs in from the bottom edge, hovers sweeping from side to side while it
 // fires its shots, then sinks away. Its flight and fire are run by the frame loop.
-class HelicopterObject : public eng::Node {
+class HelicopterObject : public eng::Node, public Gun {
 public:
+    // The first magazine holds 3 shots, reloads fill it to 5; a shot every 10 frames, 60 to reload. The
+    // rate factor stays 1.
+    HelicopterObject() : Gun{5, 3, 10, 60} {}
     static HelicopterObject* create();
 
     // The body at (x, y) with the rotor clip; the text and the two floats are accepted and unused.
@@ -21,12 +25,6 @@ public:
     eng::Sprite* bodySprite = nullptr;
     float velocityX = -5.0f;
     float velocityY = 5.0f;
-    int magazineSize = 5;
-    // The first magazine holds 3 shots; reloads fill it to magazineSize.
-    int bulletsLeft = 3;
-    int fireInterval = 10;
-    int reloadTime = 60;
-    int reloadCountdown = 0;
     int fireCounter = 0;
     int shotsLeft = 30;
 };

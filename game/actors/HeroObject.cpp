@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 HeroObject* HeroObject::create() {
-    return createActor<HeroObject>();
+    return eng::createNode<HeroObject>();
 }
 
 void HeroObject::initRunHero(float x, float y, const std::string& atlas, const std::string& picture,

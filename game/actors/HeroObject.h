@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actors/Gun.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 
@@ -7,8 +8,10 @@
 
 // The captain. An invisible actor node at the layer's origin; his body sprite (in screen coordinates)
 // runs the run clip and carries his shadow. The combat fields are read and changed by the battle.
-class HeroObject : public eng::Node {
+class HeroObject : public eng::Node, public Gun {
 public:
+    // The captain's gun: 6 shots, one every 12 frames, 30 frames to reload.
+    HeroObject() : Gun{6, 6, 12, 30} {}
     static HeroObject* create();
 
     // Builds the body at (x, y), its shadow and the looping run clip prefix1..prefix<count>.
@@ -31,12 +34,6 @@ public:
     int heroType = 0;
     int life = 30;
     int maxLife = 30;
-    int magazineSize = 6;
-    int bulletsLeft = 6;
-    int fireInterval = 12;
-    int reloadTime = 30;
-    int reloadCountdown = 0;
-    float fireRateFactor = 1.0f;
     int speedUpDuration = 20;
     eng::Sprite* bodySprite = nullptr;
     eng::Sprite* shadowSprite = nullptr;

@@ -32,7 +32,7 @@ const SurvivorKind* kindOf(int type) {
 } // namespace
 
 SurvivorObject* SurvivorObject::create() {
-    return createActor<SurvivorObject>();
+    return eng::createNode<SurvivorObject>();
 }
 
 void SurvivorObject::initWaitSurvivor(float x, float y, const std::string& picture, int type, float) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actors/Gun.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 
@@ -8,8 +9,10 @@
 
 // A survivor found on the track: waits at its world position until the captain reaches it, then runs
 // in the squad's formation and fires like the captain, with a portrait card shown under his.
-class SurvivorObject : public eng::Node {
+class SurvivorObject : public eng::Node, public Gun {
 public:
+    // A survivor's gun until its kind is set: 3 shots, one every 10 frames, 60 frames to reload.
+    SurvivorObject() : Gun{3, 3, 10, 60} {}
     static SurvivorObject* create();
 
     // The waiting picture at world (x, y) and the per-type run clip and weapon data; `unused` is accepted
@@ -44,13 +47,7 @@ public:
     int maxLife = 3;
     int life = 3;
     int state = 1;
-    int magazineSize = 3;
-    int bulletsLeft = 3;
-    int fireInterval = 10;
-    int reloadTime = 60;
-    int reloadCountdown = 0;
     int fireCounter = 0;
-    float fireRateFactor = 1.0f;
     int speedUpDuration = 20;
     eng::Sprite* bodySprite = nullptr;
     eng::Sprite* shadowSprite = nullptr;

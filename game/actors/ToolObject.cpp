@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 ToolObject* ToolObject::create() {
-    return createActor<ToolObject>();
+    return eng::createNode<ToolObject>();
 }
 
 void ToolObject::initToolObjectFirst(float x, float y, const std::string& picture, int kind) {

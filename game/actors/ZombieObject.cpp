@@ -47,7 +47,7 @@ unsigned frameCount(int count) {
 } // namespace
 
 ZombieObject* ZombieObject::create() {
-    return createActor<ZombieObject>();
+    return eng::createNode<ZombieObject>();
 }
 
 void ZombieObject::initRunZombie(float x, float y, const std::string& atlas, const std::string& picture,

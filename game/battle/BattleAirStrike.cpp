@@ -38,7 +38,7 @@ void BattleScene::addSpecialSkill_1() {
     for (float fraction : {0.3f, 0.6f}) {
         auto* shadow = eng::Sprite::create("plane_shadow.png");
         shadow->setPosition(fraction * W, -200);
-        addChild(shadow, 266);
+        addChild(shadow, BattleZ::BombShadow);
         shadow->runAction(eng::Sequence::create(
             {eng::MoveTo::create(1.0f, {fraction * W, H + 100}),
              eng::CallFuncN::create([this](eng::Node* node) { removeFromPar(node); })}));
@@ -60,7 +60,7 @@ void BattleScene::addPlaneBoom(float x, float y) {
     playEffect("sound/fallingbomb.mp3");
     auto* bomb = eng::Sprite::create("emptySprite.png");
     bomb->setPosition(x, y);
-    addChild(bomb, 106);
+    addChild(bomb, BattleZ::Bomb);
 
     // Seven frames at 0.1 s, three times: the bomb lands 2.1 s after it is dropped.
     eng::Animation* fall = makeClipAnimation("plane1_boom.plist", "plane1_boom.png", "plan1_boom_", 7, 0.1f);

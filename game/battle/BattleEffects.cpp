@@ -15,7 +15,7 @@ void BattleScene::setHitAnimation(float x, float y, const std::string& atlas, co
     const float F = static_cast<float>(frameCounter);
     auto* effect = EffectObject::create();
     effect->initEffectObjectFirst(x, y + F, "emptySprite.png", 0, F);
-    addChild(effect, 166);
+    addChild(effect, BattleZ::Squad);
     effectList.pushBack(effect);
     eng::Sprite* sprite = effect->effectSprite;
     sprite->stopAllActions();
@@ -42,11 +42,11 @@ void BattleScene::addCoinObject(float x, float y, int flag) {
     if (flag != 1) return;
     auto* coin = Coin::create();
     coin->initCoin(x - 20, y, x - 20, y, "gold.plist", "gold.png", "gold_", 12, 1, true, 0.5f);
-    addChild(coin, 88);
+    addChild(coin, BattleZ::Drop);
     coinList.pushBack(coin);
     auto* star = Coin::create();
     star->initCoin(x + 20, y, x + 20, y, "star.plist", "star.png", "star_", 6, 2, true, 1.0f);
-    addChild(star, 88);
+    addChild(star, BattleZ::Drop);
     coinList.pushBack(star);
 }
 
@@ -59,7 +59,7 @@ void BattleScene::addCoinAndStarLabel(float x, float y, int kind) {
     icon->setPosition(iconX, y);
     // The "+n" text is the icon's child and fades with it.
     icon->setCascadeOpacityEnabled(true);
-    addChild(icon, 108);
+    addChild(icon, BattleZ::ScoreIcon);
     icon->runAction(
         eng::Sequence::create({eng::MoveTo::create(2.0f, eng::Vec2(iconX, y + 0.1f * visibleSize.height)),
                                eng::CallFuncN::create([this](eng::Node* node) { coinAddToLabel(node); })}));

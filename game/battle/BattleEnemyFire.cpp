@@ -45,7 +45,7 @@ void BattleScene::addEnemyBullet(float x, float y, int kind) {
         bullet->initAnimationBullet(x + p.offsets[i], y, p.atlas, p.picture, p.prefix, 6, true, vx, vy, 1.0f,
                                     1.0f, 0.05f, rotation);
         bullet->bulletSprite->setRotation(rotation);
-        addChild(bullet, 101);
+        addChild(bullet, BattleZ::Bullet);
         enemyBulletList.pushBack(bullet);
     }
 }

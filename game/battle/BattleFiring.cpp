@@ -34,7 +34,7 @@ void BattleScene::addFireSprite(int x, int y, const std::string& picture) {
     auto* flash = eng::Sprite::create(picture);
     flash->setPosition(static_cast<float>(x), static_cast<float>(y));
     flash->setRotation(-90);
-    addChild(flash, 100);
+    addChild(flash, BattleZ::MuzzleFlash);
     flash->runAction(
         eng::Sequence::create({eng::ScaleTo::create(0.05f, 1.0f),
                                eng::CallFuncN::create([this](eng::Node* node) { removeFireSprite(node); })}));
@@ -52,7 +52,7 @@ void addSquadBullets(BattleScene& battle, float x, float y, const char* picture,
         auto* bullet = BulletObject::create();
         bullet->initEasyBullet(x + shot.dx, y + shot.dy, picture, shot.vx, shot.vy, 0.5f, damage, 0, 0);
         bullet->bulletSprite->setRotation(shot.rotation);
-        battle.addChild(bullet, 101);
+        battle.addChild(bullet, BattleZ::Bullet);
         battle.bulletList.pushBack(bullet);
     }
 }

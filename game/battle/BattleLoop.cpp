@@ -3,30 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// The firing rule shared by the captain and the squad: true when the gun fires this frame. The shot
-// counter stands still while reloading and is never reset, so after a reload the next shot comes when
-// it next reaches a multiple of the interval.
-template <class Shooter> bool gunFiresThisFrame(Shooter& gun, int& counter) {
-    if (gun.reloadCountdown < 1) {
-        ++counter;
-        int interval = static_cast<int>(static_cast<float>(gun.fireInterval) * gun.fireRateFactor);
-        // The actors keep the interval at 1 or more; a damaged value must not divide by zero.
-        if (interval < 1) interval = 1;
-        if (counter % interval != 0) return false;
-        gun.bulletsLeft -= 1;
-        if (gun.bulletsLeft < 1)
-            gun.reloadCountdown = static_cast<int>(static_cast<float>(gun.reloadTime) * gun.fireRateFactor);
-        return true;
-    }
-    gun.reloadCountdown -= 1;
-    if (gun.reloadCountdown == 0) gun.bulletsLeft = gun.magazineSize;
-    return false;
-}
-
-} // namespace
-
 void walkToward(eng::Node* body, float tx, float ty, float step, int snap) {
     float x = body->getPositionX();
     float y = body->getPositionY();
@@ -45,6 +21,11 @@ void walkToward(eng::Node* body, float tx, float ty, float step, int snap) {
     body->setPosition(x, y);
 }
 
+void clampToLane(eng::Node* body, float width) {
+    if (body->getPositionX() <= kLaneMargin) body->setPositionX(kLaneMargin);
+    if (body->getPositionX() >= width - kLaneMargin) body->setPositionX(width - kLaneMargin);
+}
+
 void BattleScene::update(float) {
     if (speedBoostCountdown > 0) {
         speedBoostCountdown -= 1;
@@ -57,7 +38,7 @@ void BattleScene::update(float) {
     progressMarker->setPositionY(static_cast<float>(F / 100));
     spawnCratesAndSurvivors();
 
-    if (gunFiresThisFrame(*myHero, heroFireCounter)) {
+    if (myHero->firesThisFrame(heroFireCounter)) {
         eng::Vec2 muzzle = myHero->bodySprite->getPosition();
         addFireSprite(static_cast<int>(muzzle.x), static_cast<int>(muzzle.y + 50), "fire_1.png");
         addHeroBullet();
@@ -114,20 +95,11 @@ void BattleScene::flyHelicopters() {
             heli->velocityX = 5;
         }
         body->setPosition(x, y);
-        if (heli->reloadCountdown < 1) {
-            heli->fireCounter += 1;
-            int interval = heli->fireInterval >= 1 ? heli->fireInterval : 1;
-            if (heli->fireCounter % interval == 0) {
-                addSurvivorBullet(x, y, 11);
-                heli->bulletsLeft -= 1;
-                heli->shotsLeft -= 1;
-                // The count is tested after the decrement: a helicopter with n shots fires n + 1.
-                if (heli->shotsLeft < 0) heli->velocityY = -5;
-                if (heli->bulletsLeft < 1) heli->reloadCountdown = heli->reloadTime;
-            }
-        } else {
-            heli->reloadCountdown -= 1;
-            if (heli->reloadCountdown == 0) heli->bulletsLeft = heli->magazineSize;
+        if (heli->firesThisFrame(heli->fireCounter)) {
+            addSurvivorBullet(x, y, 11);
+            heli->shotsLeft -= 1;
+            // The count is tested after the decrement: a helicopter with n shots fires n + 1.
+            if (heli->shotsLeft < 0) heli->velocityY = -5;
         }
         if (body->getPositionY() > 200) {
             heli->velocityY = 0;
@@ -182,7 +154,7 @@ void BattleScene::runSquad() {
         eng::Sprite* body = s->bodySprite;
         if (s->state == 2) {
             walkToward(body, s->targetX, s->targetY, 5, 6);
-            if (gunFiresThisFrame(*s, s->fireCounter)) {
+            if (s->firesThisFrame(s->fireCounter)) {
                 eng::Vec2 muzzle = body->getPosition();
                 addFireSprite(static_cast<int>(muzzle.x), static_cast<int>(muzzle.y + 50), "fire_1.png");
                 addSurvivorBullet(muzzle.x, muzzle.y, s->survivorType);
@@ -202,8 +174,7 @@ void BattleScene::runSquad() {
         } else {
             body->setPosition(s->worldX, s->worldY - F);
         }
-        if (body->getPositionX() <= 120) body->setPositionX(120);
-        if (body->getPositionX() >= W - 120) body->setPositionX(W - 120);
+        clampToLane(body, W);
         if (s->isRemovable) removeFromBattle(squadList, s);
     }
 }

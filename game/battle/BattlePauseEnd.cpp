@@ -48,7 +48,7 @@ void BattleScene::AddPasueUi() {
     EndUiScene* overlay = EndUiScene::create();
     endUi = overlay;
     overlay->addPasueUi();
-    addChild(overlay, 666);
+    addChild(overlay, BattleZ::Overlay);
     // The buttons live inside the battle layer, so the layer outlives every call they make.
     overlay->resumeButton->addTouchEventListener(
         [this](eng::Ref* sender, TouchEventType type) { btnResumeInGameCallback(sender, type); });
@@ -84,7 +84,7 @@ void BattleScene::AddEndUi() {
     EndUiScene* overlay = EndUiScene::create();
     endUi = overlay;
     overlay->initEndUiScene();
-    addChild(overlay, 666);
+    addChild(overlay, BattleZ::Overlay);
 
     runDistance = frameCounter;
     // Written before the overlay's first frame, so its count-up starts from these targets.

@@ -4,6 +4,7 @@
 #include "actions/ProgressTo.h"
 #include "actions/Sequence.h"
 #include "battle/BattleScene.h"
+#include "rules/Frames.h"
 #include "state/DateSave.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ void BattleScene::applyToolEffect(int kind) {
         int seconds = toolSeconds(DateSave::tool_state_2, 30);
         activeToolKind = 8;
         heroSpeed = 9;
-        speedBoostCountdown = seconds * 40;
+        speedBoostCountdown = seconds * kFramesPerSecond;
         // The ring drains from wherever it stands and is neither shown nor reset: a weapon's ring keeps
         // showing, a hidden one stays hidden.
         toolTimer->runAction(eng::Sequence::create({eng::ProgressTo::create(static_cast<float>(seconds), 0),
@@ -177,7 +178,7 @@ void BattleScene::EndSkill2() {
 void BattleScene::addToolEffect(const std::string& picture, float seconds, bool blink) {
     auto* flash = eng::Sprite::create(picture);
     flash->setPosition(visibleSize.width * 0.5f, visibleSize.height * 0.5f);
-    addChild(flash, 366, "toolEffect");
+    addChild(flash, BattleZ::ToolFlash, "toolEffect");
     flash->runAction(
         eng::Sequence::create({eng::FadeOut::create(seconds),
                                eng::CallFuncN::create([](eng::Node* node) { node->removeFromParent(); })}));

@@ -228,6 +228,12 @@ public:
     eng::Sprite* specialSkillIcon = nullptr;
 
 private:
+    // The parts of init, in the order it builds them.
+    void initRunCounters();
+    void initCaptain();
+    void initSkillTimers();
+    void initCoinAndStarCounters();
+    void initPauseButtonAndBanner();
     // Removes an object from its list and from the layer (the list's reference frees it last).
     template <class T> void removeFromBattle(eng::RefVector<T>& list, T* object) {
         object->removeFromParent();
@@ -292,6 +298,32 @@ bool formationPlace(int formation, int k, FormationPlace& place);
 // Walks `body` toward (tx, ty) by `step` pixels; an axis within `snap` pixels (by truncation) lands on
 // the target exactly. A body already on its target never uses the undefined angle.
 void walkToward(eng::Node* body, float tx, float ty, float step, int snap);
+
+// The battle layer's drawing order, bottom to top (background tiles and the coin and star counters' icons
+// stand at 0).
+namespace BattleZ {
+constexpr int Box = 2;
+constexpr int Zombie = 66; // the first zombie of a formation; the i-th stands at Zombie - i
+constexpr int Drop = 88;   // coins and stars
+constexpr int Pickup = 89; // tool crates and weapon pickups
+constexpr int MuzzleFlash = 100;
+constexpr int Bullet = 101; // squad bullets and zombie projectiles
+constexpr int Bomb = 106;
+constexpr int ScoreIcon = 108;
+constexpr int Squad = 166; // the captain, survivors, hit effects and the captain's card
+constexpr int Banner = 206;
+constexpr int BombShadow = 266;
+constexpr int Helicopter = 288;
+constexpr int SquadButton = 306;
+constexpr int Hud = 307; // the tool and skill timers, the coin and star counts
+constexpr int ToolFlash = 366;
+constexpr int Overlay = 666; // the pause button, the pause and results panels
+} // namespace BattleZ
+
+// The captain and his squad keep 120 pixels from either side of the screen `width` wide: `body` on or
+// beyond a margin's line is put on it.
+constexpr float kLaneMargin = 120;
+void clampToLane(eng::Node* body, float width);
 
 // Fills `state["battle"]` when the running screen (during a transition, the incoming one) holds a battle
 // layer; leaves `state` alone otherwise.

@@ -20,14 +20,7 @@ eng::Scene* BattleScene::createBattleScene() {
 }
 
 BattleScene* BattleScene::create() {
-    auto* layer = new (std::nothrow) BattleScene();
-    if (!layer) return nullptr;
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return eng::createNode<BattleScene>();
 }
 
 bool BattleScene::init() {
@@ -39,6 +32,61 @@ bool BattleScene::init() {
 
     gameRandom().seed(static_cast<int64_t>(eng::wallClockSeconds()));
 
+    initRunCounters();
+
+    DateSave::getData();
+    visibleSize = eng::Director::getInstance()->getVisibleSize();
+    const float W = visibleSize.width;
+
+    // The eleven object lists are members, empty from construction.
+    addBg();
+
+    initCaptain();
+
+    squadButton = eng::Button::create("squad_1.png", "", "");
+    squadButton->setPosition(W - 100, 200);
+    squadButton->addTouchEventListener([this](eng::Ref* sender, eng::Button::TouchEventType type) {
+        btnChangeSquadeCallback(sender, type);
+    });
+    addChild(squadButton, BattleZ::SquadButton, "squadButton");
+
+    switch (DateSave::hero_speed_state) {
+    case 1:
+        heroSpeed = 5;
+        break;
+    case 2:
+        heroSpeed = 6;
+        break;
+    case 3:
+        heroSpeed = 8;
+        break;
+    default:
+        break;
+    }
+
+    lifeRefresh();
+    heroBaseSpeed = heroSpeed;
+    addTouchListener();
+
+    initSkillTimers();
+    initCoinAndStarCounters();
+    initPauseButtonAndBanner();
+
+    if (isSoundOn) {
+        auto* audio = eng::AudioEngine::getInstance();
+        audio->setBackgroundMusicVolume(0.5f);
+        audio->playBackgroundMusic("sound/bg1.mp3", true);
+        audio->setBackgroundMusicVolume(0.5f);
+    }
+
+    AddHelicopter();
+    // A stored life of 0 has already ended the run in lifeRefresh above; an ended run's loop stays stopped.
+    if (!isRunEnded) scheduleUpdate();
+    return true;
+}
+
+// The run's counters from zero, and the coin value its saved level buys.
+void BattleScene::initRunCounters() {
     isSpecialSkillReady = false;
     isSoundOn = true;
     fallenZombieCount = 0;
@@ -58,18 +106,15 @@ bool BattleScene::init() {
     default:
         break;
     }
+}
 
-    DateSave::getData();
-    visibleSize = eng::Director::getInstance()->getVisibleSize();
+// The captain at the centre with his saved life, and his card with its life bar top left.
+void BattleScene::initCaptain() {
     const float W = visibleSize.width;
     const float H = visibleSize.height;
-
-    // The eleven object lists are members, empty from construction.
-    addBg();
-
     myHero = HeroObject::create();
     myHero->initRunHero(W * 0.5f, H * 0.5f, "man1_move.plist", "man1_move.png", "man1_move_", 6, 0, 0.1f);
-    addChild(myHero, 166, "myHero");
+    addChild(myHero, BattleZ::Squad, "myHero");
 
     savedWeaponType = weaponType;
     savedFireInterval = myHero->fireInterval;
@@ -81,7 +126,7 @@ bool BattleScene::init() {
     captainCard = eng::Sprite::create("role_icon_bg.png");
     eng::Size card = captainCard->getContentSize();
     captainCard->setPosition(card.width * 0.8f, H - card.height * 0.6f);
-    addChild(captainCard, 166, "captainCard");
+    addChild(captainCard, BattleZ::Squad, "captainCard");
     captainIcon = eng::Sprite::create("role_icon_1.png");
     captainIcon->setPosition(card.width * 0.5f, card.height * 0.5f);
     captainCard->addChild(captainIcon, 166, "captainIcon");
@@ -115,38 +160,17 @@ bool BattleScene::init() {
         captainLifeBar->addChild(segment, 0, "lifeSegments[" + std::to_string(i) + "]");
         lifeSegments[i] = segment;
     }
+}
 
-    squadButton = eng::Button::create("squad_1.png", "", "");
-    squadButton->setPosition(W - 100, 200);
-    squadButton->addTouchEventListener([this](eng::Ref* sender, eng::Button::TouchEventType type) {
-        btnChangeSquadeCallback(sender, type);
-    });
-    addChild(squadButton, 306, "squadButton");
-
-    switch (DateSave::hero_speed_state) {
-    case 1:
-        heroSpeed = 5;
-        break;
-    case 2:
-        heroSpeed = 6;
-        break;
-    case 3:
-        heroSpeed = 8;
-        break;
-    default:
-        break;
-    }
-
-    lifeRefresh();
-    heroBaseSpeed = heroSpeed;
-    addTouchListener();
-
+// The tool ring (hidden until a tool runs) and the special skill's ring, which fills over 5 s.
+void BattleScene::initSkillTimers() {
+    const float W = visibleSize.width;
     toolIcon = eng::Sprite::create("tool_1.png");
     toolTimer = eng::ProgressTimer::create(eng::Sprite::create("tool_timer_front.png"));
     toolTimer->setPosition(500, 500);
     toolTimer->setVisible(false);
     toolTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    addChild(toolTimer, 307, "toolTimer");
+    addChild(toolTimer, BattleZ::Hud, "toolTimer");
     toolTimer->setPercentage(100);
     eng::Size icon = toolIcon->getContentSize();
     toolIcon->setPosition(icon.width * 0.5f, icon.height * 0.5f);
@@ -158,7 +182,7 @@ bool BattleScene::init() {
     specialSkillTimer->setPosition(W - 100, 100);
     specialSkillTimer->setVisible(true);
     specialSkillTimer->setType(eng::ProgressTimer::Type::RADIAL);
-    addChild(specialSkillTimer, 307, "specialSkillTimer");
+    addChild(specialSkillTimer, BattleZ::Hud, "specialSkillTimer");
     eng::Size special = specialSkillIcon->getContentSize();
     specialSkillIcon->setPosition(special.width * 0.5f, special.height * 0.5f);
     specialSkillTimer->addChild(specialSkillIcon, -1, "specialSkillIcon");
@@ -167,7 +191,12 @@ bool BattleScene::init() {
     specialSkillTimer->setPercentage(100);
     specialSkillTimer->runAction(eng::Sequence::create(
         {eng::ProgressTo::create(5.0f, 0), eng::CallFunc::create([this] { SpecialSkillReady(); })}));
+}
 
+// The run's coin and star counts top right, each beside its icon.
+void BattleScene::initCoinAndStarCounters() {
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
     coinIcon = eng::Sprite::create("coin_icon.png");
     coinIcon->setPosition(W - 100, H - 50);
     coinIcon->setScale(2);
@@ -179,42 +208,35 @@ bool BattleScene::init() {
     coinCountLabel->setAnchorPoint({0, 0.5f});
     coinCountLabel->setTextColor({253, 180, 5, 255});
     coinCountLabel->setPosition(W - 70, H - 50);
-    addChild(coinCountLabel, 307, "coinCountLabel");
+    addChild(coinCountLabel, BattleZ::Hud, "coinCountLabel");
     starCountLabel = eng::Label::createWithTTF(std::to_string(starsCollected), counterFont, counterSize);
     starCountLabel->setAnchorPoint({0, 0.5f});
     starCountLabel->setTextColor({2, 231, 231, 255});
     starCountLabel->setPosition(W - 70, H - 100);
-    addChild(starCountLabel, 307, "starCountLabel");
+    addChild(starCountLabel, BattleZ::Hud, "starCountLabel");
 
     starIcon = eng::Sprite::create("star_icon.png");
     starIcon->setPosition(W - 100, H - 100);
     starIcon->setScale(2);
     addChild(starIcon, 0, "starIcon");
+}
 
+// The pause button top centre, and the banner on the right edge whose marker shows the distance run.
+void BattleScene::initPauseButtonAndBanner() {
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
     pauseButton = eng::Button::create("btn_pasue.png", "", "");
     pauseButton->setPosition(W * 0.5f, H - pauseButton->getContentSize().height * 0.5f);
-    addChild(pauseButton, 666, "pauseButton");
+    addChild(pauseButton, BattleZ::Overlay, "pauseButton");
     pauseButton->addTouchEventListener(
         [this](eng::Ref* sender, eng::Button::TouchEventType type) { btnPasueInGameCallback(sender, type); });
 
     rightBanner = eng::Sprite::create("right_banner.png");
     rightBanner->setPosition(W - 20, H * 0.5f);
-    addChild(rightBanner, 206, "rightBanner");
+    addChild(rightBanner, BattleZ::Banner, "rightBanner");
     progressMarker = eng::Sprite::create("head_icon_right.png");
     progressMarker->setPosition(rightBanner->getContentSize().width * 0.5f, 0);
     rightBanner->addChild(progressMarker, 1, "progressMarker");
-
-    if (isSoundOn) {
-        auto* audio = eng::AudioEngine::getInstance();
-        audio->setBackgroundMusicVolume(0.5f);
-        audio->playBackgroundMusic("sound/bg1.mp3", true);
-        audio->setBackgroundMusicVolume(0.5f);
-    }
-
-    AddHelicopter();
-    // A stored life of 0 has already ended the run in lifeRefresh above; an ended run's loop stays stopped.
-    if (!isRunEnded) scheduleUpdate();
-    return true;
 }
 
 void BattleScene::addBg() {
@@ -233,7 +255,7 @@ void BattleScene::addBg() {
 void BattleScene::AddHelicopter() {
     auto* helicopter = HelicopterObject::create();
     helicopter->initHelicopterObjectFirst(300, 0, "", 0, 0);
-    addChild(helicopter, 288);
+    addChild(helicopter, BattleZ::Helicopter);
     switch (DateSave::tool_state_5) {
     case 1:
         helicopter->shotsLeft = 30;

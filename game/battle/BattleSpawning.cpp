@@ -192,7 +192,7 @@ void BattleScene::addRandomBoxObject() {
     if (!picture) return;
     BoxObject* box = BoxObject::create();
     box->InitBoxFirst(x, y, picture, kind);
-    addChild(box, 2);
+    addChild(box, BattleZ::Box);
     boxList.pushBack(box);
 }
 
@@ -203,7 +203,7 @@ void BattleScene::addToolObject(float x, float y, int) {
     if (t < 1 || t > 5) return;
     ToolObject* crate = ToolObject::create();
     crate->initToolObjectFirst(x, y, "box_tool_" + std::to_string(t) + ".png", t + 6);
-    addChild(crate, 89);
+    addChild(crate, BattleZ::Pickup);
     toolList.pushBack(crate);
     eng::Sprite* picture = crate->bodySprite;
     auto* shadow = eng::Sprite::create("shadow.png");
@@ -218,7 +218,7 @@ void BattleScene::addWeaponObject(float x, float y, int) {
     if (w < 1 || w > 6) return;
     ToolObject* weapon = ToolObject::create();
     weapon->initToolObjectFirst(x, y, "tool_" + std::to_string(w) + ".png", w);
-    addChild(weapon, 89);
+    addChild(weapon, BattleZ::Pickup);
     toolList.pushBack(weapon);
 }
 
@@ -231,7 +231,7 @@ void BattleScene::addZombieByType(int type) {
     auto spawn = [this](float x, float y, const FormationZombie& z, int i) {
         ZombieObject* zombie = ZombieObject::create();
         zombie->initRunZombie(x, y, z.atlas, z.picture, z.prefix, z.frames, z.kind, 0.05f);
-        addChild(zombie, 66 - i);
+        addChild(zombie, BattleZ::Zombie - i);
         zombieList.pushBack(zombie);
     };
 
@@ -262,7 +262,7 @@ void BattleScene::addRandomSurvivor(int) {
     SurvivorObject* survivor = SurvivorObject::create();
     survivor->initWaitSurvivor(x, y, "survivor1_wait.png", t, 0.05f);
     survivor->initRunSurvivor(x, y, clip.atlas, clip.picture, clip.prefix, 6, t, 0.1f);
-    addChild(survivor, 166);
+    addChild(survivor, BattleZ::Squad);
     const int level = survivorLevel(t);
     if (level >= 1 && level <= 3) {
         survivor->maxLife = level + 2;

@@ -81,9 +81,7 @@ void BattleScene::steerHero() {
         }
         body->setPositionX(snapX ? tx : hx + sx);
         body->setPositionY(snapY ? ty : hy + sy);
-        const float W = visibleSize.width;
-        if (body->getPositionX() <= 120) body->setPositionX(120);
-        if (body->getPositionX() >= W - 120) body->setPositionX(W - 120);
+        clampToLane(body, visibleSize.width);
     }
     toolTimer->setPosition(body->getPositionX(), body->getPositionY() + 60);
 }

@@ -1,5 +1,8 @@
 #include "flow/Screens.h"
 
+#include "director/Director.h"
+#include "scene/Scene.h"
+
 namespace flow {
 
 namespace {
@@ -23,6 +26,12 @@ Screens& screens() {
 
 void setScreens(Screens* navigator) {
     installed = navigator ? navigator : &noScreens;
+}
+
+eng::Node* runningScreenLayer() {
+    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
+    if (!scene || scene->getChildren().empty()) return nullptr;
+    return scene->getChildren().at(0);
 }
 
 } // namespace flow

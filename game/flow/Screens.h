@@ -3,6 +3,10 @@
 // What a screen asks for when the player leaves it. No screen builds another: each names the screen it
 // leads to, and the navigator the shell installs at launch (the one place that knows every screen) stops
 // the background music, builds the next screen with its factory and wipes to it.
+namespace eng {
+class Node;
+}
+
 namespace flow {
 
 class Screens {
@@ -20,6 +24,10 @@ public:
 Screens& screens();
 /// Installs `navigator` (not owned; it must outlive every screen). Null goes back to doing nothing.
 void setScreens(Screens* navigator);
+
+/// The running screen's layer: each screen holds its layer as its first child, overlays come after it.
+/// During a wipe it is the incoming screen's. Null when no screen runs or it holds nothing.
+eng::Node* runningScreenLayer();
 
 /// A screen layer that answers the back key. The back key reaches the running screen through this alone,
 /// so a new screen answers it without the key knowing the screen.

@@ -39,13 +39,7 @@ eng::Label* rowLabel(const std::string& text, eng::Color4B colour, eng::Vec2 pos
 } // namespace
 
 EndUiScene* EndUiScene::create() {
-    auto* layer = new (std::nothrow) EndUiScene();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return eng::createNode<EndUiScene>();
 }
 
 EndUiScene::~EndUiScene() {

@@ -22,13 +22,7 @@ eng::Scene* FirstPage::createFirstPageScene() {
 }
 
 FirstPage* FirstPage::create() {
-    auto* layer = new (std::nothrow) FirstPage();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return eng::createNode<FirstPage>();
 }
 
 bool FirstPage::init() {

@@ -107,13 +107,7 @@ eng::Scene* UpgradePage::createUpgradePage() {
 }
 
 UpgradePage* UpgradePage::create() {
-    auto* layer = new (std::nothrow) UpgradePage();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return eng::createNode<UpgradePage>();
 }
 
 bool UpgradePage::init() {

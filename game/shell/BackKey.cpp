@@ -6,17 +6,6 @@
 #include "input/EventListenerKeyboard.h"
 #include "scene/Scene.h"
 
-namespace {
-
-// The running screen's layer (each screen holds its layer as its first child), or null.
-eng::Node* runningLayer() {
-    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene || scene->getChildren().empty()) return nullptr;
-    return scene->getChildren().at(0);
-}
-
-} // namespace
-
 void installBackKeyListener() {
     // Kept so that a second call can tell whether the dispatcher still holds it (a director reset
     // drops every listener).
@@ -37,5 +26,5 @@ void pressBackKey() {
     // The outgoing screen is only a picture during the wipe, and the incoming one is not yet in hand.
     if (director->isInTransition()) return;
     // Each screen layer answers the key itself; a layer that does not is a screen with no way back.
-    if (auto* target = dynamic_cast<flow::BackKeyTarget*>(runningLayer())) target->pressBackKey();
+    if (auto* target = dynamic_cast<flow::BackKeyTarget*>(flow::runningScreenLayer())) target->pressBackKey();
 }

@@ -4,6 +4,7 @@
 #include "assets/SpriteFrame.h"
 #include "battle/BattleScene.h"
 #include "director/Director.h"
+#include "flow/Screens.h"
 #include "input/EventDispatcher.h"
 #include "input/EventListenerKeyboard.h"
 #include "input/Touch.h"
@@ -50,17 +51,11 @@ Controls& controls() {
     return c;
 }
 
-eng::Node* runningLayer() {
-    eng::Scene* scene = eng::Director::getInstance()->getRunningScene();
-    if (!scene || scene->getChildren().empty()) return nullptr;
-    return scene->getChildren().at(0);
-}
-
 // Where the focus ring works now: the node whose buttons it moves between, or null (a running battle
 // steers instead; a screen change takes no keys).
 eng::Node* focusScope() {
     if (eng::Director::getInstance()->isInTransition()) return nullptr;
-    eng::Node* layer = runningLayer();
+    eng::Node* layer = flow::runningScreenLayer();
     if (auto* battle = dynamic_cast<BattleScene*>(layer)) {
         if (endUi && endUi->getParent() == battle && !battle->isLeavingRun) return endUi;
         return nullptr;
@@ -213,7 +208,7 @@ void tapAt(eng::Vec2 at) {
 
 BattleScene* runningBattle() {
     if (eng::Director::getInstance()->isInTransition()) return nullptr;
-    return dynamic_cast<BattleScene*>(runningLayer());
+    return dynamic_cast<BattleScene*>(flow::runningScreenLayer());
 }
 
 eng::Vec2 heldDirection() {

@@ -5,6 +5,7 @@
 #include "director/Director.h"
 #include "director/View.h"
 #include "menus/FirstPage.h"
+#include "rules/Frames.h"
 #include "shell/BackKey.h"
 #include "shell/DesktopControls.h"
 #include "shell/Navigation.h"
@@ -24,7 +25,7 @@ bool GameApplication::applicationDidFinishLaunching() {
         director->setView(view);
     }
     view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);
-    director->setAnimationInterval(0.025);
+    director->setAnimationInterval(1.0 / kFramesPerSecond);
     // Appended after the engine's own paths, so asset names such as "font/font.ttf" resolve under "res".
     eng::FileUtils::getInstance()->addSearchPath("res");
     installNavigation();

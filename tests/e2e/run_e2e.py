@@ -280,8 +280,9 @@ class Harness(unittest.TestCase):
         self.assertIn("no/such/dir/f.csv", r.stderr)
 
     def test_pictures_decoded_ahead_draw_and_play_the_same(self):
-        # PLAY, a battle that spawns and fights, a screenshot in the middle of it: the same bytes whether
-        # the pictures were decoded when first used, all at launch, or on the worker thread.
+        # PLAY, a battle that spawns and fights, a screenshot in the middle of it: the same bytes (pictures,
+        # state and the sound mix) whether pictures and sounds were decoded when first used, all at launch,
+        # or on the worker thread.
         script = self.script("5 tap 320 768\n300 screenshot " + self.path("mid-{}.png") + "\n")
         for mode in ("off", "launch", "worker"):
             text = open(script).read().replace("{}", mode)
@@ -289,9 +290,10 @@ class Harness(unittest.TestCase):
             shutil.rmtree(self.save, ignore_errors=True)  # each run from a fresh save
             r = self.run_program("--headless", "--frames", "420", "--clock", "1700000000", "--input", mine,
                                  "--preload", mode, "--dump-state", self.path("state-" + mode + ".json"),
-                                 "--screenshot", self.path("end-" + mode + ".png"))
+                                 "--screenshot", self.path("end-" + mode + ".png"),
+                                 "--audio-out", self.path("mix-" + mode + ".wav"))
             self.assertEqual(r.returncode, 0, r.stderr)
-        for name in ("mid-{}.png", "state-{}.json", "end-{}.png"):
+        for name in ("mid-{}.png", "state-{}.json", "end-{}.png", "mix-{}.wav"):
             with open(self.path(name.format("off")), "rb") as f:
                 want = f.read()
             for mode in ("launch", "worker"):

@@ -1,6 +1,7 @@
 #include "assets/audio/AudioEngine.h"
 
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "base/Log.h"
 #include "platform/Platform.h"
 
@@ -20,13 +21,22 @@ std::string AudioEngine::resolve(const std::string& file) const {
     return path;
 }
 
+void AudioEngine::handOverPreloaded(const std::string& path) const {
+    // A sound decoded ahead but not yet collected this tick goes to the device before it is played.
+    if (PcmPtr pcm = ImagePreloader::getInstance()->takeSound(path))
+        device->addDecodedSound(path, std::move(pcm));
+}
+
 void AudioEngine::setDevice(AudioDevice* d) {
     device = d;
     if (device && !muted) {
         device->setMusicVolume(musicVolume);
         if (musicPlaying && music) {
             std::string path = resolve(*music);
-            if (!path.empty()) device->playMusic(path, loopMusic);
+            if (!path.empty()) {
+                handOverPreloaded(path);
+                device->playMusic(path, loopMusic);
+            }
         }
     }
 }
@@ -39,14 +49,19 @@ void AudioEngine::setMuted(bool m) {
         device->stopMusic();
     } else if (music) {
         std::string path = resolve(*music);
-        if (!path.empty()) device->playMusic(path, loopMusic);
+        if (!path.empty()) {
+            handOverPreloaded(path);
+            device->playMusic(path, loopMusic);
+        }
     }
 }
 
 void AudioEngine::playEffect(const std::string& file) {
     ++effects[file];
     std::string path = resolve(file);
-    if (device && !muted && !path.empty()) device->playEffect(path);
+    if (!device || muted || path.empty()) return;
+    handOverPreloaded(path);
+    device->playEffect(path);
 }
 
 void AudioEngine::preloadEffect(const std::string& file) {
@@ -61,8 +76,10 @@ void AudioEngine::playBackgroundMusic(const std::string& file, bool loop) {
     if (!device || muted) return;
     if (path.empty())
         device->stopMusic(); // the old track is replaced, even by silence
-    else
+    else {
+        handOverPreloaded(path);
         device->playMusic(path, loop);
+    }
 }
 
 void AudioEngine::stopBackgroundMusic(bool release) {

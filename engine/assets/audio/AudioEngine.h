@@ -44,6 +44,7 @@ public:
 
 private:
     std::string resolve(const std::string& file) const;
+    void handOverPreloaded(const std::string& path) const;
 
     AudioDevice* device = nullptr;
     bool muted = false;

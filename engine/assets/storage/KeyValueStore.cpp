@@ -31,8 +31,9 @@ std::string uniqueTempSuffix() {
     return buf;
 }
 
-// Java's Integer.parseInt: an optional sign and decimal digits only, within 32 bits.
-bool parseInt32(const std::string& text, int& out) {
+} // namespace
+
+bool KeyValueStore::parseInteger(const std::string& text, int& out) {
     const char* first = text.data();
     const char* last = first + text.size();
     if (first != last && *first == '+') {
@@ -46,6 +47,8 @@ bool parseInt32(const std::string& text, int& out) {
     out = value;
     return true;
 }
+
+namespace {
 
 std::string utcStamp() {
     std::time_t now = std::time(nullptr);
@@ -198,7 +201,7 @@ int KeyValueStore::getIntegerForKey(const std::string& key, int defaultValue) {
     if (!e || e->tag != "int") return defaultValue;
     const std::string* value = e->attribute("value");
     int parsed = 0;
-    return value && parseInt32(*value, parsed) ? parsed : defaultValue;
+    return value && parseInteger(*value, parsed) ? parsed : defaultValue;
 }
 
 void KeyValueStore::setBoolForKey(const std::string& key, bool value) {

@@ -22,6 +22,10 @@ public:
     /// A store of its own over `directory` (tests); `fileSystem` nullptr means the real one.
     explicit KeyValueStore(std::string directory = ".", StoreFileSystem* fileSystem = nullptr);
 
+    /// Reads an int entry's text as Java's Integer.parseInt does: an optional sign and decimal digits
+    /// only, within 32 bits. False (and `out` unchanged) for anything else.
+    static bool parseInteger(const std::string& text, int& out);
+
     /// Points the store at another folder and reads its file now; an open batch is dropped.
     void setDirectory(const std::string& dir);
     /// Replaces the file operations (fault injection in tests); nullptr restores the real ones.

@@ -22,6 +22,10 @@ PcmPtr MixerAudioDevice::sound(const std::string& path) {
     return pcm;
 }
 
+void MixerAudioDevice::addDecodedSound(const std::string& path, PcmPtr pcm) {
+    if (pcm) cache_.emplace(path, std::move(pcm));
+}
+
 void MixerAudioDevice::playEffect(const std::string& path) {
     if (!audible()) return;
     PcmPtr pcm = sound(path); // decoded before the lock: the audio thread never waits for a decode

@@ -10,7 +10,8 @@
 
 namespace eng {
 
-// The sound device over our own mixer. Each file is decoded once, on its first play, and kept.
+// The sound device over our own mixer. Each file is decoded once, ahead (addDecodedSound) or on its first
+// play, and kept.
 // Two clocks drive it: a device's own (its audio thread pulls frames through render()) or the ticks
 // (endTick() mixes the tick's 1,200 frames, deterministic, for runs without an audio device). On the
 // tick clock with no capture attached nobody can hear the mix, so requests are dropped unmixed.
@@ -27,6 +28,8 @@ public:
     void setMusicVolume(float volume) override;
     void setCapture(AudioCapture capture) override;
     void endTick() override;
+    /// Main thread. Keeps `pcm` as the sound of `path` unless that is decoded already; null is ignored.
+    void addDecodedSound(const std::string& path, PcmPtr pcm) override;
 
     /// Mixes the next `frames` stereo frames into `out`; the device's audio thread calls it.
     void render(int16_t* out, size_t frames);

@@ -7,6 +7,8 @@
 #include "support/BattleFixture.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,43 @@ TEST_F(Hits, ACrowdIsSearchedInListOrderWhereverTheFirstOverlappingZombieStands)
     EXPECT_EQ(later->life, 25);
     for (size_t i = 0; i < 40; ++i)
         EXPECT_EQ(battle->zombieList.at(i)->life, 25) << i;
+}
+
+// The pass skips a run of zombies whose union box misses the bullet. Crowds of sizes around the run's
+// length, the bullet on one zombie at every place where a skip starts, ends or lands; every other zombie
+// stands far off, so each run around the target is clear. Exactly the target is hit, wherever it stands.
+TEST_F(Hits, TheBulletFindsItsZombieAtEveryPlaceAroundTheRunsOfSixteen) {
+    const size_t run = BattleScene::kHitBlock;
+    for (size_t crowd : {run - 1, run, run + 1, 2 * run - 1, 2 * run, 2 * run + 1, 3 * run + 2}) {
+        for (size_t target :
+             {size_t{0}, size_t{1}, run - 1, run, run + 1, 2 * run - 1, 2 * run, 2 * run + 1, crowd - 1}) {
+            if (target >= crowd) continue;
+            SCOPED_TRACE("crowd " + std::to_string(crowd) + ", target " + std::to_string(target));
+            battle->zombieList.clear();
+            std::vector<ZombieObject*> zombies;
+            for (size_t i = 0; i < crowd; ++i)
+                zombies.push_back(i == target ? addZombie(320, 500) : addZombie(100, 900));
+            BulletObject* b = bullet(320, 500, 5);
+            battle->hitSquadBullet(b);
+            EXPECT_TRUE(b->isSpent);
+            for (size_t i = 0; i < crowd; ++i)
+                EXPECT_EQ(zombies[i]->life, i == target ? 20 : 25) << "zombie " << i;
+        }
+    }
+}
+
+// A call outside the frame loop's pass opens and closes a pass of its own: the next lone call sees the
+// field as it is then, not the rectangles the first one took.
+TEST_F(Hits, ALoneHitTakesTheFieldAsItIsAtEachCall) {
+    ZombieObject* first = addZombie(200, 500);
+    battle->hitSquadBullet(bullet(200, 500, 5));
+    EXPECT_EQ(first->life, 20);
+    ZombieObject* arrived = addZombie(450, 300);
+    first->bodySprite->setPosition(200, 800);
+    battle->hitSquadBullet(bullet(450, 300, 5));
+    EXPECT_EQ(arrived->life, 20) << "a zombie added after the first call is hit";
+    battle->hitSquadBullet(bullet(200, 500, 5));
+    EXPECT_EQ(first->life, 20) << "a zombie that moved away is not hit where it stood";
 }
 
 TEST_F(Hits, DamageIsTruncatedAndAKillIsCountedOnce) {

@@ -1,6 +1,7 @@
 #include "support/BattleFixture.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -107,4 +108,50 @@ TEST_F(BattleRun, SpecialSkillButtonTaps) {
     EXPECT_EQ(battle->touchTargetX, 300);
     EXPECT_EQ(battle->touchTargetY, 700);
     tick(1, {touchEvent(eng::InputEvent::Kind::TouchesEnded, button.x, button.y)});
+}
+
+// The walk of survivors (8 px a frame, snapping within 8) and squad members (5 px, within 6): an axis
+// whose whole-pixel distance is below the snap lands on the target, one at the snap or beyond steps.
+TEST(WalkToward, EachAxisSnapsBelowItsThresholdAndStepsFromIt) {
+    struct Walker {
+        const char* who;
+        float step;
+        int snap;
+    };
+    for (const Walker w : {Walker{"survivor", 8, 8}, Walker{"squad member", 5, 6}}) {
+        const float snap = static_cast<float>(w.snap);
+        struct Case {
+            float distance;
+            bool snaps;
+        };
+        const Case cases[] = {{0, true},
+                              {1, true},
+                              {snap - 1, true},
+                              {snap - 0.5f, true},
+                              {snap - 0.01f, true},
+                              {snap, false},
+                              {snap + 0.5f, false},
+                              {snap + 1, false},
+                              {-(snap - 1), true},
+                              {-snap, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.who) + ", distance " + std::to_string(c.distance));
+            // x alone near the target: it snaps or steps while y walks on.
+            eng::RefPtr<eng::Node> body = eng::Node::create();
+            body->setPosition(300, 300);
+            walkToward(body.get(), 300 + c.distance, 600, w.step, w.snap);
+            if (c.snaps)
+                EXPECT_FLOAT_EQ(body->getPositionX(), 300 + c.distance);
+            else
+                EXPECT_NE(body->getPositionX(), 300 + c.distance);
+            EXPECT_GT(body->getPositionY(), 300) << "y is far from its target and steps";
+            // y alone near the target.
+            body->setPosition(300, 300);
+            walkToward(body.get(), 600, 300 + c.distance, w.step, w.snap);
+            if (c.snaps)
+                EXPECT_FLOAT_EQ(body->getPositionY(), 300 + c.distance);
+            else
+                EXPECT_NE(body->getPositionY(), 300 + c.distance);
+        }
+    }
 }

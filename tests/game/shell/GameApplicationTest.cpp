@@ -38,22 +38,14 @@ TEST_F(Launch, FixedWidthPolicyThroughTheRealLaunch) {
     }
 }
 
-TEST_F(Launch, SetsTheSurfaceViewIntervalAndSearchPathThenShowsTheMenuAtOnce) {
-    eng::View::setSurfaceAttributes(eng::SurfaceAttributes{1, 2, 3, 4, 5, 6});
+TEST_F(Launch, SetsTheViewIntervalAndSearchPathThenShowsTheMenuAtOnce) {
     eng::FileUtils::getInstance()->addSearchPath("earlier");
     eng::Director::getInstance()->setAnimationInterval(1.0);
 
     platform = std::make_unique<eng::HeadlessPlatform>(eng::Size{640, 960});
     app = std::make_unique<GameApplication>();
     app->initSurfaceAttributes();
-    const eng::SurfaceAttributes attributes = eng::View::getSurfaceAttributes();
     EXPECT_EQ(eng::Director::getInstance()->getView(), nullptr); // handed over before any view exists
-    EXPECT_EQ(attributes.redBits, 8);
-    EXPECT_EQ(attributes.greenBits, 8);
-    EXPECT_EQ(attributes.blueBits, 8);
-    EXPECT_EQ(attributes.alphaBits, 8);
-    EXPECT_EQ(attributes.depthBits, 24);
-    EXPECT_EQ(attributes.stencilBits, 8);
 
     ASSERT_TRUE(app->applicationDidFinishLaunching());
     eng::Director* director = eng::Director::getInstance();

@@ -136,7 +136,7 @@ TEST(KeyValueStore, ReadsValuesAsAndroidDoes) {
                                                  "    <int name=\"empty\" value=\"\" />\n"
                                                  "    <int name=\"over\" value=\"2147483648\" />\n"
                                                  "    <int name=\"under\" value=\"-2147483649\" />\n"
-                                                 "    <int name=\"signs\" value=\"+-1\" />\n"
+                                                 "    <int name=\"signs\" value=\"+-5\" />\n"
                                                  "    <int name=\"anInt\" value=\"9\" />\n"
                                                  "    <boolean name=\"aBool\" value=\"true\" />\n"
                                                  "    <long name=\"aLong\" value=\"9\" />\n"

@@ -1,0 +1,394 @@
+#include "Balance.h"
+
+#include "BalanceCharts.h"
+#include "Profile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Clocks of the runs: run i of every profile starts at the same clock, so profiles meet the same fields.
+constexpr int64_t kClockStride = 977;
+
+const char* const kPickupNames[11] = {"weapon_1", "weapon_2",  "weapon_3",    "weapon_4",
+                                      "weapon_5", "weapon_6",  "medical_kit", "speed_up",
+                                      "shell",    "fire_rate", "helicopter"};
+
+std::vector<Profile> builtInProfiles() {
+    std::vector<Profile> out;
+    for (int level = 1; level <= 3; ++level) {
+        Profile p;
+        p.name = "all-" + std::to_string(level);
+        p.levels.fill(level);
+        out.push_back(p);
+    }
+    Profile guns;
+    guns.name = "guns-3";
+    for (size_t i = 0; i < 6; ++i)
+        guns.levels[i] = 3;
+    out.push_back(guns);
+    Profile captain;
+    captain.name = "captain-3";
+    for (size_t i = 16; i < 21; ++i)
+        captain.levels[i] = 3;
+    out.push_back(captain);
+    return out;
+}
+
+std::string selfPath(const char* argv0) {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "squadrun", ec);
+    return exe.string();
+}
+
+std::string fixed(double v, int digits) {
+    if (std::isinf(v)) return "never"; // no coins earned at all
+    if (!std::isfinite(v)) return "";
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(digits);
+    out << v;
+    return out.str();
+}
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+struct Task {
+    size_t profile = 0;
+    int64_t run = 0;
+    int64_t clock = 0;
+    std::string folder;
+    pid_t pid = -1;
+};
+
+// The child's command line: one bot battle from the profile's save, stopped at the frame limit.
+std::vector<std::string> childArgs(const std::string& self, const Options& o, const Task& t, int64_t limit) {
+    std::vector<std::string> args = {
+        self,           "--headless",
+        "--autoplay",   "--mute",
+        "--save-dir",   t.folder,
+        "--clock",      std::to_string(t.clock),
+        "--frames",     std::to_string(limit),
+        "--device",     std::to_string(o.deviceWidth) + "x" + std::to_string(o.deviceHeight),
+        "--run-report", (fs::path(t.folder) / "report.json").string()};
+    if (!o.resDir.empty()) {
+        args.push_back("--res");
+        args.push_back(o.resDir);
+    }
+    return args;
+}
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void progress(size_t done, size_t total) {
+    constexpr size_t kWidth = 40;
+    const size_t filled = total ? done * kWidth / total : kWidth;
+    std::cerr << "\rbalance [" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+              << done << "/" << total << " runs" << std::flush;
+}
+
+bool writeText(const fs::path& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) error = "cannot write " + path.string();
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int runBalance(const Options& options, const char* argv0) {
+    std::vector<Profile> profiles = builtInProfiles();
+    for (const std::string& file : options.profiles) {
+        auto loaded = loadProfile(file);
+        if (!loaded.profile) {
+            std::cerr << "squadrun: --profile: " << loaded.error << "\n";
+            return 2;
+        }
+        Profile p = *loaded.profile;
+        // Names are the report's keys: a file named like another profile gets a number.
+        std::string name = p.name.empty() ? "profile" : p.name;
+        for (int n = 2;; ++n) {
+            bool taken = false;
+            for (const Profile& q : profiles)
+                taken = taken || q.name == name;
+            if (!taken) break;
+            name = p.name + "-" + std::to_string(n);
+        }
+        p.name = name;
+        profiles.push_back(p);
+    }
+    const int64_t runs = *options.balanceRuns;
+    const int64_t limit = options.frames.value_or(kBalanceFrameLimit);
+    const int64_t baseClock = options.clock.value_or(kMonkeyClock);
+    const int64_t jobs = options.jobs.value_or(
+        std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency())));
+    const fs::path out = options.outDir;
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec || !fs::is_directory(out, ec)) {
+        std::cerr << "squadrun: --out: cannot make the folder " << out.string() << "\n";
+        return 1;
+    }
+    const std::string self = selfPath(argv0);
+    fs::path tempRoot = fs::temp_directory_path(ec);
+    if (ec) tempRoot = "/tmp";
+
+    std::vector<Task> pending;
+    for (int64_t r = 0; r < runs; ++r)
+        for (size_t p = 0; p < profiles.size(); ++p)
+            pending.push_back(Task{p, r, baseClock + r * kClockStride, {}, -1});
+    std::reverse(pending.begin(), pending.end());
+    const size_t total = pending.size();
+    std::vector<std::vector<RunResult>> results(profiles.size(),
+                                                std::vector<RunResult>(static_cast<size_t>(runs)));
+    std::map<pid_t, Task> running;
+    size_t done = 0;
+    std::string failure;
+    progress(0, total);
+    while ((!pending.empty() && failure.empty()) || !running.empty()) {
+        while (failure.empty() && !pending.empty() && static_cast<int64_t>(running.size()) < jobs) {
+            Task t = pending.back();
+            pending.pop_back();
+            // Each game its own save folder: one game per folder, and each starts from the profile alone.
+            std::string pattern = (tempRoot / "squadrun-balance-XXXXXX").string();
+            if (!::mkdtemp(pattern.data())) {
+                failure = std::string("cannot make a save folder: ") + std::strerror(errno);
+                break;
+            }
+            t.folder = pattern;
+            std::string error;
+            if (!writeText(fs::path(t.folder) / "squadrun.xml", profiles[t.profile].saveXml(), error)) {
+                failure = error;
+                fs::remove_all(t.folder, ec);
+                break;
+            }
+            t.pid = spawn(childArgs(self, options, t, limit));
+            if (t.pid < 0) {
+                failure = "cannot start " + self;
+                fs::remove_all(t.folder, ec);
+                break;
+            }
+            running[t.pid] = t;
+        }
+        if (running.empty()) break;
+        int status = 0;
+        const pid_t pid = ::waitpid(-1, &status, 0);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            failure = std::string("waiting for a run: ") + std::strerror(errno);
+            break;
+        }
+        auto it = running.find(pid);
+        if (it == running.end()) continue;
+        Task t = it->second;
+        running.erase(it);
+        const fs::path reportPath = fs::path(t.folder) / "report.json";
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            if (failure.empty())
+                failure = "the run of profile " + profiles[t.profile].name + " at clock " +
+                          std::to_string(t.clock) + " failed (status " + std::to_string(status) +
+                          "); replay it with: squadrun --headless "
+                          "--autoplay --clock " +
+                          std::to_string(t.clock) + " --frames " + std::to_string(limit);
+        } else {
+            std::ifstream in(reportPath);
+            nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+            if (j.is_discarded() || !j.is_object()) {
+                if (failure.empty())
+                    failure = "the run at clock " + std::to_string(t.clock) + " wrote no report";
+            } else {
+                RunResult& r = results[t.profile][static_cast<size_t>(t.run)];
+                r.clock = t.clock;
+                r.frames = j.value("frames", 0);
+                r.distance = j.value("distance", 0);
+                r.coins = j.value("coins", 0);
+                r.stars = j.value("stars", 0);
+                r.zombies = j.value("zombies", 0);
+                r.freed = j.value("survivorsFreed", 0);
+                r.largestSquad = j.value("largestSquad", 0);
+                r.ended = j.value("ended", std::string("unknown"));
+                if (j.contains("pickups") && j["pickups"].is_array())
+                    for (size_t k = 0; k < 11 && k < j["pickups"].size(); ++k)
+                        r.pickups[k] = j["pickups"][k].get<int>();
+            }
+        }
+        fs::remove_all(t.folder, ec);
+        progress(++done, total);
+    }
+    std::cerr << "\n";
+    if (!failure.empty()) {
+        for (auto& [pid, t] : running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            fs::remove_all(t.folder, ec);
+        }
+        std::cerr << "squadrun: --balance: " << failure << "\n";
+        return 1;
+    }
+
+    // runs.csv
+    std::ostringstream csv;
+    csv << "profile,clock,frames_survived,distance,coins,stars,zombies_felled,survivors_freed,largest_squad";
+    for (const char* name : kPickupNames)
+        csv << ",pickups_" << name;
+    csv << ",ended\n";
+    for (size_t p = 0; p < profiles.size(); ++p)
+        for (const RunResult& r : results[p]) {
+            csv << csvField(profiles[p].name) << ',' << r.clock << ',' << r.frames << ',' << r.distance << ','
+                << r.coins << ',' << r.stars << ',' << r.zombies << ',' << r.freed << ',' << r.largestSquad;
+            for (int n : r.pickups)
+                csv << ',' << n;
+            csv << ',' << r.ended << '\n';
+        }
+
+    // summary.csv
+    std::vector<ProfileSummary> summaries;
+    for (size_t p = 0; p < profiles.size(); ++p)
+        summaries.push_back(summarise(profiles[p], results[p]));
+    std::ostringstream sum;
+    sum << "profile,runs,upgrades_owned";
+    for (const char* m : kMeasureNames)
+        sum << ',' << m << "_mean," << m << "_median," << m << "_p10," << m << "_p90";
+    sum << ",fell,frame_limit,coins_per_minute,runs_to_afford_500,minutes_to_afford_500,runs_to_afford_1000,"
+           "minutes_to_afford_1000,runs_to_afford_all,minutes_to_afford_all\n";
+    for (const ProfileSummary& s : summaries) {
+        sum << csvField(s.name) << ',' << s.runs << ',' << s.levelsBought;
+        for (const Stats& st : s.measures)
+            sum << ',' << fixed(st.mean, 2) << ',' << fixed(st.median, 1) << ',' << fixed(st.p10, 1) << ','
+                << fixed(st.p90, 1);
+        sum << ',' << s.fell << ',' << s.frameLimit << ',' << fixed(s.coinsPerMinute, 3);
+        for (const Afford& a : {s.afford500, s.afford1000, s.affordAll})
+            sum << ',' << (a.needed ? fixed(a.runs, 0) : "") << ',' << (a.needed ? fixed(a.minutes, 1) : "");
+        sum << '\n';
+    }
+
+    std::string error;
+    if (!writeText(out / "runs.csv", csv.str(), error) || !writeText(out / "summary.csv", sum.str(), error) ||
+        !drawCharts(out, summaries, results, limit, error)) {
+        std::cerr << "squadrun: --balance: " << error << "\n";
+        return 1;
+    }
+
+    // report.html
+    std::ostringstream html;
+    html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Squad Run balance "
+            "report</title>\n<style>body{font-family:sans-serif;margin:2em;max-width:1100px}table{border-"
+            "collapse:collapse;margin:1em 0}td,th{border:1px solid #bbb;padding:3px 8px;text-align:right}"
+            "th{background:#eee}td:first-child{text-align:left}img{max-width:100%;border:1px solid "
+            "#ddd;margin:"
+            "0.5em 0}</style></head><body>\n";
+    html << "<h1>Balance report</h1>\n<p>" << runs << " bot runs per profile, each stopped at " << limit
+         << " battle frames (" << fixed(static_cast<double>(limit) / 2400.0, 1)
+         << " minutes); run i of every "
+         << "profile starts at clock " << baseClock << " + " << kClockStride << " &times; i; device "
+         << options.deviceWidth << "x" << options.deviceHeight << ".</p>\n";
+    html << "<h2>Per profile</h2>\n<table><tr><th>profile</th><th>levels bought</th><th>frames survived: "
+            "mean</th><th>median</th><th>p10</th><th>p90</th><th>coins: mean</th><th>median</th><th>p10</th>"
+            "<th>p90</th><th>coins per minute</th><th>fell / limit</th><th>runs to 500</th><th>minutes to 500"
+            "</th><th>runs to 1000</th><th>minutes to 1000</th><th>runs to all</th><th>minutes to "
+            "all</th></tr>"
+            "\n";
+    for (const ProfileSummary& s : summaries) {
+        const Stats& f = s.measures[0];
+        const Stats& c = s.measures[2];
+        html << "<tr><td>" << htmlEscape(s.name) << "</td><td>" << s.levelsBought << "</td><td>"
+             << fixed(f.mean, 0) << "</td><td>" << fixed(f.median, 0) << "</td><td>" << fixed(f.p10, 0)
+             << "</td><td>" << fixed(f.p90, 0) << "</td><td>" << fixed(c.mean, 1) << "</td><td>"
+             << fixed(c.median, 1) << "</td><td>" << fixed(c.p10, 1) << "</td><td>" << fixed(c.p90, 1)
+             << "</td><td>" << fixed(s.coinsPerMinute, 2) << "</td><td>" << s.fell << " / " << s.frameLimit
+             << "</td>";
+        for (const Afford& a : {s.afford500, s.afford1000, s.affordAll})
+            html << "<td>" << (a.needed ? fixed(a.runs, 0) : "&ndash;") << "</td><td>"
+                 << (a.needed ? fixed(a.minutes, 1) : "&ndash;") << "</td>";
+        html << "</tr>\n";
+    }
+    html << "</table>\n<p>Runs and minutes to afford: from a fresh save (0 coins), playing that profile's "
+            "runs; 500 buys a level 1 &rarr; 2, 1000 a level 2 &rarr; 3, &ldquo;all&rdquo; every level the "
+            "profile still lacks. Minutes are minutes of battle.</p>\n";
+    for (const auto& [file, caption] : chartFiles())
+        html << "<h2>" << caption << "</h2>\n<img src=\"" << file << "\" alt=\"" << caption << "\">\n";
+    html << "<h2>Profiles</h2>\n<table><tr><th>upgrade</th>";
+    for (const Profile& p : profiles)
+        html << "<th>" << htmlEscape(p.name) << "</th>";
+    html << "</tr>\n";
+    for (size_t k = 0; k < kUpgradeKeys.size(); ++k) {
+        html << "<tr><td>" << kUpgradeKeys[k] << "</td>";
+        for (const Profile& p : profiles)
+            html << "<td>" << p.levels[k] << "</td>";
+        html << "</tr>\n";
+    }
+    html << "</table>\n<p>The per-run figures are in <a href=\"runs.csv\">runs.csv</a>, the per-profile ones "
+            "in "
+            "<a href=\"summary.csv\">summary.csv</a>.</p>\n</body></html>\n";
+    if (!writeText(out / "report.html", html.str(), error)) {
+        std::cerr << "squadrun: --balance: " << error << "\n";
+        return 1;
+    }
+    std::cerr << "balance: " << total << " runs of " << profiles.size() << " profiles written to "
+              << out.string() << "\n";
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ScriptPlayer.h"
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+// A recording is an ordinary input script whose first comment lines say how to play it again:
+//
+//   # squadrun recording
+//   # device 640x960
+//   # clock 1700000000
+//   # save none                      (or one or more "# save-base64 ..." lines: the save file's bytes)
+//   12 down 0 320 200                (the input, by tick, in design units)
+//   ...
+//   # end 1234                       (the last tick, when the run ended cleanly)
+//
+// `--headless --input FILE --device 640x960 --clock 1700000000` with that save in the save folder plays
+// the same game; `--replay FILE` sets all of it by itself.
+struct RecordingHeader {
+    int deviceWidth = 0;
+    int deviceHeight = 0;
+    int64_t clock = 0;
+    bool hasSave = false;
+    std::string save;               // the save file's bytes, when hasSave
+    std::optional<int64_t> endTick; // the trailer, when the recording was closed cleanly
+    int64_t lastCommandTick = 0;    // the tick of the last command line
+};
+
+// Either the header or "FILE:LINE: what is wrong".
+struct RecordingHeaderResult {
+    std::optional<RecordingHeader> header;
+    std::string error;
+};
+
+/// Reads the header and trailer of a recording (the commands are the input script's to parse).
+RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_view fileName);
+
+std::string encodeBase64(std::string_view bytes);
+/// False on a character outside the alphabet or a bad length.
+bool decodeBase64(std::string_view text, std::string& out);
+
+// Writes the input of every tick as script lines as the run goes; each tick's lines are flushed, so a
+// crash keeps everything up to the tick before it.
+class Recorder {
+public:
+    Recorder() = default;
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    /// Creates `path` and writes the header; false with `error` set when it cannot be written.
+    bool open(const std::string& path, int deviceWidth, int deviceHeight, int64_t clock,
+              const std::optional<std::string>& save, std::string& error);
+    /// Appends the events of `tick`; touches are mapped back from device pixels to design units
+    /// through `map` (the inverse of the script player's mapping).
+    void record(int64_t tick, const std::vector<eng::InputEvent>& events, ScriptPlayer::Mapping map);
+    /// Writes the trailer and closes; false when some write failed.
+    bool close(int64_t lastTick, std::string& error);
+    bool isOpen() const { return file != nullptr; }
+
+private:
+    std::FILE* file = nullptr;
+    std::string path;
+    bool failed = false;
+    bool warnedResize = false;
+    std::vector<int64_t> fingersDown; // touches down in the recording, to keep its script consistent
+    std::vector<uint8_t> keysDown;
+};
+
+} // namespace app

@@ -1,0 +1,18 @@
+#pragma once
+
+// The gun every shooter carries (the captain, the survivors, the support helicopter): a magazine, a
+// shot every fireInterval counted frames, and a reload when the magazine is empty. fireRateFactor
+// shortens the interval and the reload while a fire-rate power-up runs.
+struct Gun {
+    int magazineSize = 1;
+    int bulletsLeft = 1;
+    int fireInterval = 1;
+    int reloadTime = 0;
+    int reloadCountdown = 0;
+    float fireRateFactor = 1.0f;
+
+    // One frame of the firing rule; true when the gun fires this frame. `counter` is the shooter's shot
+    // counter: it stands still while reloading and is never reset, so after a reload the next shot comes
+    // when it next reaches a multiple of the interval.
+    bool firesThisFrame(int& counter);
+};
