@@ -242,12 +242,17 @@ TEST(KeyValueStore, KeepsAnUnreadableFileThatCannotBeMovedAside) {
     writeFile(dir.file("squadrun.xml"), "not xml");
     FaultyFileSystem fs;
     fs.failing = FaultyFileSystem::Step::Rename;
+    fs.error = EROFS;
     LogCapture log;
     KeyValueStore store(dir.path, &fs);
     store.setIntegerForKey("money", 5);
     EXPECT_EQ(store.getIntegerForKey("money", 0), 5);
     EXPECT_TRUE(store.lastWriteFailed());
     EXPECT_EQ(readFile(dir.file("squadrun.xml")), "not xml");
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].find(std::string("nor moved aside (") + std::strerror(EROFS) + ")"),
+              std::string::npos)
+        << log.lines[0];
 }
 
 TEST(KeyValueStore, ABatchIsOneFileWrite) {
@@ -285,22 +290,38 @@ TEST(KeyValueStore, ABatchIsOneFileWrite) {
     EXPECT_EQ(fs.renames, 4);
 }
 
+// The one log line names the step that failed and the reason that very call gave.
 TEST(KeyValueStore, AFailedWriteKeepsTheOldFileAndLogsOnce) {
     using Step = FaultyFileSystem::Step;
-    for (Step step : {Step::Open, Step::PartialWrite, Step::Sync, Step::Close, Step::Rename}) {
-        SCOPED_TRACE(static_cast<int>(step));
+    const struct {
+        Step step;
+        int error;
+        const char* named; // how the log line names the step
+    } cases[] = {
+        {Step::Open, EACCES, "cannot create "}, {Step::PartialWrite, ENOSPC, "write of "},
+        {Step::Sync, EIO, "fsync of "},         {Step::Close, EDQUOT, "close of "},
+        {Step::Rename, EXDEV, "rename of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
         TempDir dir;
         FaultyFileSystem fs;
         KeyValueStore store(dir.path, &fs);
         store.setIntegerForKey("money", 1);
         const std::string before = readFile(dir.file("squadrun.xml"));
 
-        fs.failing = step;
+        fs.failing = c.step;
+        fs.error = c.error;
         LogCapture log;
         store.setIntegerForKey("money", 2);
         store.setIntegerForKey("money", 3);
         EXPECT_EQ(readFile(dir.file("squadrun.xml")), before);
-        EXPECT_EQ(log.lines.size(), 1u);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(std::string("(") + c.named + dir.file("squadrun.xml.tmp")),
+                  std::string::npos)
+            << log.lines[0];
+        EXPECT_NE(log.lines[0].find(std::string(": ") + std::strerror(c.error) + ")"), std::string::npos)
+            << log.lines[0];
         EXPECT_TRUE(store.lastWriteFailed());
         EXPECT_EQ(store.getIntegerForKey("money", 0), 3) << "the game plays on with memory";
         EXPECT_EQ(dir.names(), std::vector<std::string>{"squadrun.xml"}) << "no temp file left behind";
@@ -333,7 +354,7 @@ TEST(KeyValueStore, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
     struct PlantingFileSystem : eng::PosixStoreFileSystem {
         std::string target;
         int planted = 0;
-        int createNew(const std::string& path) override {
+        Created createNew(const std::string& path) override {
             if (planted++ == 0) std::filesystem::create_symlink(target, path);
             return PosixStoreFileSystem::createNew(path);
         }
@@ -367,10 +388,10 @@ TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
     auto* fs = eng::PosixStoreFileSystem::getInstance();
     std::string bytes;
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(fs->readAll(dir.file("fifo"), bytes), Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.file("fifo"), bytes).result, Result::NotRegular);
     std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
-    EXPECT_EQ(fs->readAll(dir.file("zero"), bytes), Result::NotRegular);
-    EXPECT_EQ(fs->readAll(dir.path, bytes), Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.file("zero"), bytes).result, Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.path, bytes).result, Result::NotRegular);
 
     const auto bound = static_cast<off_t>(eng::StoreFileSystem::kMaxFileBytes);
     for (const auto& [size, expected] : std::vector<std::pair<off_t, Result>>{
@@ -382,7 +403,7 @@ TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
         const bool sized = ::ftruncate(fd, size) == 0;
         ::close(fd);
         if (!sized) continue; // a file system without sparse files this large
-        EXPECT_EQ(fs->readAll(path, bytes), expected);
+        EXPECT_EQ(fs->readAll(path, bytes).result, expected);
         EXPECT_EQ(bytes.size(), expected == Result::Ok ? static_cast<std::size_t>(size) : 0u);
         bytes = {};
     }
