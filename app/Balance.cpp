@@ -3,6 +3,8 @@
 #include "BalanceCharts.h"
 #include "Profile.h"
 
+#include "shell/GameNames.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -219,7 +221,7 @@ int runBalance(const Options& options, const char* argv0) {
             }
             t.folder = pattern;
             std::string error;
-            if (!writeText(fs::path(t.folder) / "squadrun.xml", profiles[t.profile].saveXml(), error)) {
+            if (!writeText(fs::path(t.folder) / kSaveFileName, profiles[t.profile].saveXml(), error)) {
                 failure = error;
                 fs::remove_all(t.folder, ec);
                 break;

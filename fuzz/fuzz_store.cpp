@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(bytes);
 
     MemoryFileSystem fs;
-    fs.files["/save/squadrun.xml"] = bytes;
+    fs.files[std::string("/save/") + eng::KeyValueStore::DefaultFileName] = bytes;
     eng::KeyValueStore store("/save", &fs);
     // Reads of every kind against whatever the file held, then one save over it.
     (void)store.getIntegerForKey("money", 0);
@@ -86,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<eng::PrefsElement> written;
     std::string error;
-    if (!eng::PrefsXml::parse(fs.files["/save/squadrun.xml"], written, error)) std::abort();
+    if (!eng::PrefsXml::parse(fs.files[std::string("/save/") + eng::KeyValueStore::DefaultFileName], written,
+                              error))
+        std::abort();
     eng::KeyValueStore reread("/save", &fs);
     if (reread.getIntegerForKey("money", 0) != 1 || !reread.movedAsidePath().empty()) std::abort();
     return 0;

@@ -16,9 +16,9 @@
 namespace eng {
 namespace {
 
-const char* const FileName = "squadrun.xml";
-// Every temporary file of a write starts so; the rest of its name is unique to the write.
-const char* const TempPrefix = "squadrun.xml.tmp";
+// Every temporary file of a write is named the store's file name and this; the rest of its name is
+// unique to the write.
+const char* const TempSuffix = ".tmp";
 
 // A name no other write uses. Anything already under it, a planted link included, makes createNew fail
 // instead of being followed, so a collision costs one more try and never a write elsewhere.
@@ -82,12 +82,19 @@ void KeyValueStore::setDirectory(const std::string& dir) {
     load();
 }
 
+void KeyValueStore::setFileName(const std::string& name) {
+    if (name == fileName) return;
+    fileName = name;
+    batchDepth = 0;
+    loaded = false;
+}
+
 void KeyValueStore::setFileSystem(StoreFileSystem* fileSystem) {
     files = fileSystem ? fileSystem : PosixStoreFileSystem::getInstance();
 }
 
 std::string KeyValueStore::filePath() const {
-    return joinedPath(FileName);
+    return joinedPath(fileName);
 }
 
 std::string KeyValueStore::joinedPath(const std::string& name) const {
@@ -97,11 +104,12 @@ std::string KeyValueStore::joinedPath(const std::string& name) const {
 }
 
 void KeyValueStore::removeLeftoverTemporaries() {
+    const std::string tempPrefix = fileName + TempSuffix;
     std::error_code ec;
     std::vector<std::string> leftovers;
     for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, ec), end;
          !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(TempPrefix, 0) == 0)
+        if (it->path().filename().string().rfind(tempPrefix, 0) == 0)
             leftovers.push_back(it->path().string());
     // Unlinking a name never touches what a link there points at.
     for (const std::string& leftover : leftovers)
@@ -261,7 +269,7 @@ bool KeyValueStore::writeFile(const std::string& bytes) {
     std::string temp;
     StoreFileSystem::Created created;
     for (int attempt = 0; attempt < 8 && created.handle < 0; ++attempt) {
-        temp = joinedPath(TempPrefix) + uniqueTempSuffix();
+        temp = joinedPath(fileName + TempSuffix) + uniqueTempSuffix();
         created = files->createNew(temp);
         if (created.handle < 0 && created.status.error != EEXIST) break;
     }
