@@ -3,6 +3,8 @@
 #include "BalanceCharts.h"
 #include "Profile.h"
 
+#include "shell/GameNames.h"
+
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -47,13 +49,13 @@ std::vector<Profile> builtInProfiles() {
     }
     Profile guns;
     guns.name = "guns-3";
-    for (size_t i = 0; i < 6; ++i)
-        guns.levels[i] = 3;
+    for (size_t i = 0; i < upgrades::kAll.size(); ++i)
+        if (upgrades::kAll[i].tab == upgrades::Tab::Guns) guns.levels[i] = upgrades::kTopLevel;
     out.push_back(guns);
     Profile captain;
     captain.name = "captain-3";
-    for (size_t i = 16; i < 21; ++i)
-        captain.levels[i] = 3;
+    for (size_t i = 0; i < upgrades::kAll.size(); ++i)
+        if (upgrades::kAll[i].tab == upgrades::Tab::Captain) captain.levels[i] = upgrades::kTopLevel;
     out.push_back(captain);
     return out;
 }
@@ -219,7 +221,7 @@ int runBalance(const Options& options, const char* argv0) {
             }
             t.folder = pattern;
             std::string error;
-            if (!writeText(fs::path(t.folder) / "squadrun.xml", profiles[t.profile].saveXml(), error)) {
+            if (!writeText(fs::path(t.folder) / kSaveFileName, profiles[t.profile].saveXml(), error)) {
                 failure = error;
                 fs::remove_all(t.folder, ec);
                 break;
@@ -373,8 +375,8 @@ int runBalance(const Options& options, const char* argv0) {
     for (const Profile& p : profiles)
         html << "<th>" << htmlEscape(p.name) << "</th>";
     html << "</tr>\n";
-    for (size_t k = 0; k < kUpgradeKeys.size(); ++k) {
-        html << "<tr><td>" << kUpgradeKeys[k] << "</td>";
+    for (size_t k = 0; k < upgrades::kAll.size(); ++k) {
+        html << "<tr><td>" << upgrades::kAll[k].key << "</td>";
         for (const Profile& p : profiles)
             html << "<td>" << p.levels[k] << "</td>";
         html << "</tr>\n";

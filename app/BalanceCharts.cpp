@@ -239,14 +239,13 @@ ProfileSummary summarise(const Profile& profile, const std::vector<RunResult>& r
     s.coinsPerRun = coins / n;
     s.minutesPerRun = frames / n / kFramesPerMinute;
     s.coinsPerMinute = frames > 0 ? coins / (frames / kFramesPerMinute) : 0;
-    // A level L costs 500 x L.
     double all = 0;
     bool any1 = false, any2 = false;
     for (int level : profile.levels) {
         if (level == 1) any1 = true;
         if (level == 2) any2 = true;
-        for (int l = std::max(1, level); l < 3; ++l)
-            all += 500.0 * l;
+        for (int l = std::max(1, level); l < upgrades::kTopLevel; ++l)
+            all += static_cast<double>(upgrades::priceOf(l));
     }
     auto afford = [&](bool needed, double price) {
         Afford a;
@@ -256,8 +255,8 @@ ProfileSummary summarise(const Profile& profile, const std::vector<RunResult>& r
         a.minutes = s.coinsPerMinute > 0 ? price / s.coinsPerMinute : INFINITY;
         return a;
     };
-    s.afford500 = afford(any1, 500);
-    s.afford1000 = afford(any2 || any1, 1000);
+    s.afford500 = afford(any1, static_cast<double>(upgrades::priceOf(1)));
+    s.afford1000 = afford(any2 || any1, static_cast<double>(upgrades::priceOf(2)));
     s.affordAll = afford(all > 0, all);
     return s;
 }
@@ -362,9 +361,10 @@ bool drawAll(const std::filesystem::path& dir, const std::vector<ProfileSummary>
         std::vector<std::pair<double, int>> points{{0, 0}};
         double hours = 0;
         bool reachable = true;
-        for (int bought = 0; bought < 42 && reachable; ++bought) {
-            const double price = bought < 21 ? 500 : 1000;
-            const double r = rate[bought < 21 ? 0 : 1];
+        constexpr int kUpgrades = static_cast<int>(upgrades::kAll.size());
+        for (int bought = 0; bought < 2 * kUpgrades && reachable; ++bought) {
+            const double price = static_cast<double>(upgrades::priceOf(bought < kUpgrades ? 1 : 2));
+            const double r = rate[bought < kUpgrades ? 0 : 1];
             if (r <= 0) {
                 reachable = false;
                 break;

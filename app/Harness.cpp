@@ -25,6 +25,7 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "shell/GameNames.h"
 
 #include <SDL.h>
 
@@ -269,7 +270,7 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
     if (!fs::is_directory(resolved, ec)) return "the save folder " + resolved + " is not a folder";
     // The lock comes first: a second game on the folder stops here, having read and written nothing.
     std::string error;
-    if (lock.acquire(resolved, error) != eng::SaveFolderLock::Result::Locked) return error;
+    if (lock.acquire(resolved, kSaveLockFileName, error) != eng::SaveFolderLock::Result::Locked) return error;
     return probeWritable(resolved);
 }
 
@@ -299,7 +300,7 @@ public:
     const std::string& folder() const { return path; }
 
     static std::string writeSave(const std::string& dir, const std::string& save) {
-        const std::string file = (fs::path(dir) / "squadrun.xml").string();
+        const std::string file = (fs::path(dir) / kSaveFileName).string();
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return "cannot write the save " + file + ": " + std::strerror(errno);
         bool ok = true;
@@ -399,7 +400,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
             // Never over a player's save: the profile goes only into a folder that holds none.
             std::error_code ec;
             fs::create_directories(options.saveDir, ec);
-            const fs::path existing = fs::path(options.saveDir) / "squadrun.xml";
+            const fs::path existing = fs::path(options.saveDir) / kSaveFileName;
             if (fs::exists(fs::symlink_status(existing, ec))) {
                 std::cerr << "squadrun: --save-from: " << existing.string()
                           << " already holds a save, which a profile never replaces\n";
@@ -473,6 +474,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     } else {
         eng::SdlOptions sdl;
         sdl.headless = options.headless;
+        sdl.title = kGameTitle;
         sdl.width = options.deviceWidth;
         sdl.height = options.deviceHeight;
         sdl.mute = options.mute || options.headless;
@@ -505,6 +507,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     auto* files = eng::FileUtils::getInstance();
     files->setDefaultRoot(resDir);
     files->setSearchPathAlias("res", resDir);
+    eng::KeyValueStore::getInstance()->setFileName(kSaveFileName);
     eng::KeyValueStore::getInstance()->setDirectory(saveDir);
     eng::KeyValueStore::getInstance()->removeLeftoverTemporaries(); // the folder is ours alone now
     // The capture is in place before the game can ask for a sound, so the file holds the whole run.
@@ -524,7 +527,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
 
     auto* director = eng::Director::getInstance();
     director->setView(eng::View::createWithRect(
-        "Squad Run",
+        kGameTitle,
         eng::Rect{0, 0, static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)},
         1.0f));
     director->setPlatform(platform.get());

@@ -1,5 +1,7 @@
 #include "Monkey.h"
 
+#include "shell/GameNames.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +97,7 @@ void Monkey::writeReplay() const {
     std::ostringstream text;
     text << "# monkey seed " << seed << ", failed at tick " << failTick << ": " << failureText << "\n";
     text << "# replay: mkdir -p DIR";
-    if (hadStartingSave) text << " && cp " << shellQuote(savePath) << " DIR/squadrun.xml";
+    if (hadStartingSave) text << " && cp " << shellQuote(savePath) << " DIR/" << kSaveFileName;
     text << " && " << replayCommandLine(failTick) << " --save-dir DIR --input " << shellQuote(scriptPath)
          << "\n";
     text << replayScript();

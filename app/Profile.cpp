@@ -15,9 +15,9 @@ int Profile::levelsBought() const {
 
 std::string Profile::saveXml() const {
     std::string xml = "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n";
-    for (size_t i = 0; i < kUpgradeKeys.size(); ++i)
-        xml += "    <int name=\"" + std::string(kUpgradeKeys[i]) + "\" value=\"" + std::to_string(levels[i]) +
-               "\" />\n";
+    for (size_t i = 0; i < upgrades::kAll.size(); ++i)
+        xml += "    <int name=\"" + std::string(upgrades::kAll[i].key) + "\" value=\"" +
+               std::to_string(levels[i]) + "\" />\n";
     return xml + "</map>\n";
 }
 
@@ -78,10 +78,10 @@ ProfileParseResult parseProfile(std::string_view text, std::string_view fileName
         if (key == "all") {
             profile.levels.fill(level);
         } else {
-            size_t index = kUpgradeKeys.size();
-            for (size_t i = 0; i < kUpgradeKeys.size(); ++i)
-                if (key == kUpgradeKeys[i]) index = i;
-            if (index == kUpgradeKeys.size())
+            size_t index = upgrades::kAll.size();
+            for (size_t i = 0; i < upgrades::kAll.size(); ++i)
+                if (key == upgrades::kAll[i].key) index = i;
+            if (index == upgrades::kAll.size())
                 return fail("unknown upgrade " + shown(key) +
                             " (expected 'all' or a save key such as role1_gunType_1, tool_state_1, "
                             "survival_state_1 or hero_life_state)");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/Upgrades.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -7,8 +9,8 @@
 
 namespace app {
 
-// An upgrade profile: a level for each of the 21 upgrades the shop sells, by their save keys. The file
-// format, one setting a line:
+// An upgrade profile: a level for each of the 21 upgrades the shop sells (upgrades::kAll), by their save
+// keys. The file format, one setting a line:
 //
 //   # the guns at their best, the rest as on a first run
 //   all = 1                      (every upgrade; later lines override it)
@@ -18,16 +20,16 @@ namespace app {
 // Levels are 1, 2 or 3; an upgrade the file does not name is at level 1. `#` starts a comment; blank
 // lines are ignored. A key not among the 21, a level outside 1..3, a key named twice or any other line
 // is an error "FILE:LINE: what is wrong".
-inline constexpr std::array<const char*, 21> kUpgradeKeys = {
-    "role1_gunType_1",      "role1_gunType_2",  "role1_gunType_3",  "role1_gunType_4",  "role1_gunType_5",
-    "role1_gunType_6",      "tool_state_1",     "tool_state_2",     "tool_state_3",     "tool_state_4",
-    "tool_state_5",         "survival_state_1", "survival_state_2", "survival_state_3", "survival_state_4",
-    "survival_state_5",     "hero_life_state",  "hero_speed_state", "hero_skill_state", "hero_leader_state",
-    "hero_coin_value_state"};
+// Every upgrade at `level`, in the order of upgrades::kAll.
+constexpr std::array<int, upgrades::kAll.size()> everyUpgradeAt(int level) {
+    std::array<int, upgrades::kAll.size()> levels{};
+    levels.fill(level);
+    return levels;
+}
 
 struct Profile {
     std::string name; // the file's name without its folder and extension, or the built-in's name
-    std::array<int, 21> levels{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<int, upgrades::kAll.size()> levels = everyUpgradeAt(1);
 
     /// How many levels above 1 the profile owns (0 to 42).
     int levelsBought() const;

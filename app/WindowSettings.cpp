@@ -64,7 +64,8 @@ std::string formatWindowSettings(const eng::WindowGeometry& g) {
 std::optional<eng::WindowGeometry> loadWindowSettings(const std::string& dir) {
     std::string bytes;
     auto* files = eng::PosixStoreFileSystem::getInstance();
-    if (files->readAll(joined(dir, kWindowSettingsFile), bytes) != eng::StoreFileSystem::ReadResult::Ok)
+    if (files->readAll(joined(dir, kWindowSettingsFile), bytes).result !=
+        eng::StoreFileSystem::ReadResult::Ok)
         return std::nullopt;
     if (bytes.size() > 4096) return std::nullopt;
     return parseWindowSettings(bytes);
@@ -75,21 +76,22 @@ bool saveWindowSettings(const std::string& dir, const eng::WindowGeometry& geome
     const std::string path = joined(dir, kWindowSettingsFile);
     const std::string bytes = formatWindowSettings(geometry);
     std::string temp;
-    int handle = -1;
-    for (int attempt = 0; attempt < 8 && handle < 0; ++attempt) {
+    eng::StoreFileSystem::Created created;
+    for (int attempt = 0; attempt < 8 && created.handle < 0; ++attempt) {
         temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        handle = files->createNew(temp);
-        if (handle < 0 && errno != EEXIST) break;
+        created = files->createNew(temp);
+        if (created.handle < 0 && created.status.error != EEXIST) break;
     }
-    if (handle < 0) return false;
-    bool ok = files->writeAll(handle, bytes.data(), bytes.size()) && files->syncFile(handle);
-    ok = files->closeFile(handle) && ok;
-    ok = ok && files->rename(temp, path);
+    if (created.handle < 0) return false;
+    const int handle = created.handle;
+    bool ok = files->writeAll(handle, bytes.data(), bytes.size()).ok() && files->syncFile(handle).ok();
+    ok = files->closeFile(handle).ok() && ok;
+    ok = ok && files->rename(temp, path).ok();
     if (!ok) {
         files->remove(temp);
         return false;
     }
-    return files->syncDirectory(dir.empty() ? "." : dir);
+    return files->syncDirectory(dir.empty() ? "." : dir).ok();
 }
 
 } // namespace app

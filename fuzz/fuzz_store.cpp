@@ -16,41 +16,42 @@ class MemoryFileSystem : public eng::StoreFileSystem {
 public:
     std::map<std::string, std::string> files;
 
-    ReadResult readAll(const std::string& path, std::string& bytes) override {
+    ReadStatus readAll(const std::string& path, std::string& bytes) override {
         auto it = files.find(path);
-        if (it == files.end()) return ReadResult::Missing;
+        if (it == files.end()) return {ReadResult::Missing};
         bytes = it->second;
-        return ReadResult::Ok;
+        return {ReadResult::Ok};
     }
     bool exists(const std::string& path) override { return files.count(path) != 0; }
-    int createNew(const std::string& path) override {
-        if (files.count(path)) {
-            errno = EEXIST;
-            return -1;
-        }
+    Created createNew(const std::string& path) override {
+        if (files.count(path)) return {-1, eng::FileStatus::failed(EEXIST)};
         open[++lastHandle] = path;
         files[path].clear();
-        return lastHandle;
+        return {lastHandle, {}};
     }
-    bool writeAll(int handle, const char* data, std::size_t size) override {
+    eng::FileStatus writeAll(int handle, const char* data, std::size_t size) override {
         files[open[handle]].append(data, size);
-        return true;
+        return {};
     }
-    bool syncFile(int) override { return true; }
-    bool closeFile(int handle) override { return open.erase(handle) == 1; }
-    bool rename(const std::string& from, const std::string& to) override {
+    eng::FileStatus syncFile(int) override { return {}; }
+    eng::FileStatus closeFile(int handle) override { return done(open.erase(handle) == 1); }
+    eng::FileStatus rename(const std::string& from, const std::string& to) override {
         auto it = files.find(from);
-        if (it == files.end()) return false;
+        if (it == files.end()) return eng::FileStatus::failed(ENOENT);
         std::string bytes = std::move(it->second);
         files.erase(it);
         files[to] = std::move(bytes);
-        return true;
+        return {};
     }
-    bool remove(const std::string& path) override { return files.erase(path) == 1; }
-    bool syncDirectory(const std::string&) override { return true; }
-    bool createDirectories(const std::string&) override { return true; }
+    eng::FileStatus remove(const std::string& path) override { return done(files.erase(path) == 1); }
+    eng::FileStatus syncDirectory(const std::string&) override { return {}; }
+    eng::FileStatus createDirectories(const std::string&) override { return {}; }
 
 private:
+    static eng::FileStatus done(bool found) {
+        return found ? eng::FileStatus{} : eng::FileStatus::failed(EBADF);
+    }
+
     std::map<int, std::string> open;
     int lastHandle = 0;
 };
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(bytes);
 
     MemoryFileSystem fs;
-    fs.files["/save/squadrun.xml"] = bytes;
+    fs.files[std::string("/save/") + eng::KeyValueStore::DefaultFileName] = bytes;
     eng::KeyValueStore store("/save", &fs);
     // Reads of every kind against whatever the file held, then one save over it.
     (void)store.getIntegerForKey("money", 0);
@@ -85,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<eng::PrefsElement> written;
     std::string error;
-    if (!eng::PrefsXml::parse(fs.files["/save/squadrun.xml"], written, error)) std::abort();
+    if (!eng::PrefsXml::parse(fs.files[std::string("/save/") + eng::KeyValueStore::DefaultFileName], written,
+                              error))
+        std::abort();
     eng::KeyValueStore reread("/save", &fs);
     if (reread.getIntegerForKey("money", 0) != 1 || !reread.movedAsidePath().empty()) std::abort();
     return 0;

@@ -184,122 +184,183 @@ std::optional<PlistValue> parsePlist(std::string_view xml, std::string* error) {
     return out;
 }
 
-std::optional<AtlasData> parseAtlasPlist(std::string_view xml, std::string* error) {
-    auto plist = parsePlist(xml, error);
-    if (!plist) return std::nullopt;
-    auto fail = [&](std::string message) -> std::optional<AtlasData> {
-        setError(error, std::move(message));
-        return std::nullopt;
-    };
-    const PlistValue::Dict* top = plist->dict();
-    if (!top) return fail("the top value is not a dict");
+namespace {
 
-    AtlasData atlas;
-    if (const PlistValue* meta = find(*top, "metadata")) {
-        const PlistValue::Dict* m = meta->dict();
-        if (!m) return fail("\"metadata\" is not a dict");
-        if (find(*m, "format")) {
-            auto f = numberField(*m, "format");
-            if (!f || *f != std::floor(*f) || *f < 0 || *f > 3) return fail("unsupported format");
-            atlas.format = static_cast<int>(*f);
-        }
-        if (const PlistValue* t = find(*m, "textureFileName")) {
-            if (!t->string()) return fail("\"textureFileName\" is not a string");
-            atlas.textureFileName = *t->string();
-        } else if (const PlistValue* t2 = find(*m, "realTextureFileName"); t2 && t2->string()) {
-            atlas.textureFileName = *t2->string();
-        }
-        if (const PlistValue* s = find(*m, "size"); s && s->string()) {
-            auto size = parsePlistPoint(*s->string());
-            if (!size) return fail("bad metadata size \"" + *s->string() + "\"");
-            atlas.size = Size(size->x, size->y);
-        }
+using Dict = PlistValue::Dict;
+
+// Why a frame or the metadata cannot be used; empty while nothing is wrong.
+using Fault = std::string;
+
+const std::string* stringField(const Dict& dict, const char* key) {
+    const PlistValue* v = find(dict, key);
+    return v ? v->string() : nullptr;
+}
+
+// The readers shared by formats 1 to 3: a "{{x,y},{w,h}}" or "{x,y}" string under `key`.
+Fault rectField(const Dict& f, const char* key, Rect& out) {
+    const std::string* text = stringField(f, key);
+    if (!text) return std::string("missing \"") + key + "\"";
+    auto rect = parsePlistRect(*text);
+    if (!rect) return std::string("bad \"") + key + "\" \"" + *text + "\"";
+    out = *rect;
+    return {};
+}
+
+Fault pointField(const Dict& f, const char* key, Vec2& out) {
+    const std::string* text = stringField(f, key);
+    if (!text) return std::string("missing \"") + key + "\"";
+    auto point = parsePlistPoint(*text);
+    if (!point) return std::string("bad \"") + key + "\" \"" + *text + "\"";
+    out = *point;
+    return {};
+}
+
+// Some writers store the untrimmed size negated; its magnitude is what counts.
+Size untrimmedSize(float width, float height) {
+    return Size(std::fabs(width), std::fabs(height));
+}
+
+// An absent rotation flag means not rotated.
+Fault rotatedField(const Dict& f, const char* key, bool& out) {
+    if (!find(f, key)) return {};
+    auto r = boolField(f, key);
+    if (!r) return std::string("bad \"") + key + "\"";
+    out = *r;
+    return {};
+}
+
+// Format 0: the rectangle, offset and untrimmed size as eight plain numbers; never rotated.
+Fault readFormat0Frame(const Dict& f, AtlasFrame& frame) {
+    const char* keys[] = {"x",       "y",       "width",         "height",
+                          "offsetX", "offsetY", "originalWidth", "originalHeight"};
+    float v[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        auto n = numberField(f, keys[i]);
+        if (!n || !fitsFloat(*n)) return std::string("missing or bad \"") + keys[i] + "\"";
+        v[i] = toFloat(*n);
     }
+    frame.rect = Rect(v[0], v[1], v[2], v[3]);
+    frame.offset = Vec2(v[4], v[5]);
+    frame.originalSize = untrimmedSize(v[6], v[7]);
+    return {};
+}
 
+// Format 1: "frame", "offset" and "sourceSize" as geometry strings; a rotation flag is not read.
+Fault readFormat1Frame(const Dict& f, AtlasFrame& frame) {
+    Vec2 source;
+    Fault fault = rectField(f, "frame", frame.rect);
+    if (fault.empty()) fault = pointField(f, "offset", frame.offset);
+    if (fault.empty()) fault = pointField(f, "sourceSize", source);
+    if (fault.empty()) frame.originalSize = untrimmedSize(source.x, source.y);
+    return fault;
+}
+
+// Format 2: format 1 and the "rotated" flag.
+Fault readFormat2Frame(const Dict& f, AtlasFrame& frame) {
+    Fault fault = readFormat1Frame(f, frame);
+    return fault.empty() ? rotatedField(f, "rotated", frame.rotated) : fault;
+}
+
+// Format 3: the keys renamed ("textureRect", "spriteOffset", "spriteSourceSize", "textureRotated"), and
+// "spriteSize", when present, overriding the rectangle's size. Its aliases are read apart (frameAliases).
+Fault readFormat3Frame(const Dict& f, AtlasFrame& frame) {
+    Fault fault = rectField(f, "textureRect", frame.rect);
+    if (fault.empty() && stringField(f, "spriteSize")) {
+        Vec2 size;
+        fault = pointField(f, "spriteSize", size);
+        if (fault.empty()) frame.rect.size = Size(size.x, size.y);
+    }
+    Vec2 source;
+    if (fault.empty()) fault = pointField(f, "spriteOffset", frame.offset);
+    if (fault.empty()) fault = pointField(f, "spriteSourceSize", source);
+    if (fault.empty()) frame.originalSize = untrimmedSize(source.x, source.y);
+    return fault.empty() ? rotatedField(f, "textureRotated", frame.rotated) : fault;
+}
+
+using FrameReader = Fault (*)(const Dict&, AtlasFrame&);
+constexpr FrameReader kFrameReaders[] = {readFormat0Frame, readFormat1Frame, readFormat2Frame,
+                                         readFormat3Frame};
+
+// Format 3's other names for a frame; entries that are not strings are skipped.
+std::vector<std::string> frameAliases(const Dict& f) {
+    std::vector<std::string> names;
+    if (const PlistValue* a = find(f, "aliases"); a && a->array())
+        for (const PlistValue& alias : *a->array())
+            if (alias.string()) names.push_back(*alias.string());
+    return names;
+}
+
+// The "metadata" dict: the format (0 when absent), the picture's file name and the sheet's size.
+Fault readMetadata(const Dict& m, AtlasData& atlas) {
+    if (find(m, "format")) {
+        auto f = numberField(m, "format");
+        if (!f || *f != std::floor(*f) || *f < 0 || *f > 3) return "unsupported format";
+        atlas.format = static_cast<int>(*f);
+    }
+    if (const PlistValue* t = find(m, "textureFileName")) {
+        if (!t->string()) return "\"textureFileName\" is not a string";
+        atlas.textureFileName = *t->string();
+    } else if (const std::string* real = stringField(m, "realTextureFileName")) {
+        atlas.textureFileName = *real;
+    }
+    if (const std::string* text = stringField(m, "size")) {
+        auto size = parsePlistPoint(*text);
+        if (!size) return "bad metadata size \"" + *text + "\"";
+        atlas.size = Size(size->x, size->y);
+    }
+    return {};
+}
+
+// A sheet's top dict: the metadata first, since the format decides how every frame is read. Aliases
+// follow the frames, so a name that is both a frame and an alias keeps the frame.
+Fault readAtlas(const PlistValue& plist, AtlasData& atlas) {
+    const Dict* top = plist.dict();
+    if (!top) return "the top value is not a dict";
+    if (const PlistValue* meta = find(*top, "metadata")) {
+        if (!meta->dict()) return "\"metadata\" is not a dict";
+        if (Fault fault = readMetadata(*meta->dict(), atlas); !fault.empty()) return fault;
+    }
     const PlistValue* framesValue = find(*top, "frames");
-    if (!framesValue) return fail("no \"frames\" dict");
-    const PlistValue::Dict* frames = framesValue->dict();
-    if (!frames) return fail("\"frames\" is not a dict");
+    if (!framesValue) return "no \"frames\" dict";
+    const Dict* frames = framesValue->dict();
+    if (!frames) return "\"frames\" is not a dict";
 
+    const FrameReader readFrame = kFrameReaders[atlas.format];
     std::vector<AtlasFrame> aliases;
-    for (const auto& entry : *frames) {
-        const std::string& name = entry.first;
-        const PlistValue& value = entry.second;
-        const PlistValue::Dict* f = value.dict();
-        auto frameFail = [&](const std::string& what) { return fail("frame \"" + name + "\": " + what); };
-        if (!f) return frameFail("not a dict");
-        auto stringField = [&](const char* key) -> const std::string* {
-            const PlistValue* v = find(*f, key);
-            return v ? v->string() : nullptr;
-        };
+    for (const auto& [name, value] : *frames) {
+        const Dict* f = value.dict();
+        Fault fault = f ? Fault() : Fault("not a dict");
         AtlasFrame frame;
         frame.name = name;
-        if (atlas.format == 0) {
-            const char* keys[] = {"x",       "y",       "width",         "height",
-                                  "offsetX", "offsetY", "originalWidth", "originalHeight"};
-            double v[8] = {};
-            for (int i = 0; i < 8; ++i) {
-                auto n = numberField(*f, keys[i]);
-                if (!n || !fitsFloat(*n)) return frameFail(std::string("missing or bad \"") + keys[i] + "\"");
-                v[i] = *n;
-            }
-            frame.rect = Rect(toFloat(v[0]), toFloat(v[1]), toFloat(v[2]), toFloat(v[3]));
-            frame.offset = Vec2(toFloat(v[4]), toFloat(v[5]));
-            // Some writers store the untrimmed size negated; its magnitude is what counts.
-            frame.originalSize = Size(toFloat(std::fabs(v[6])), toFloat(std::fabs(v[7])));
-        } else {
-            bool v3 = atlas.format == 3;
-            const char* rectKey = v3 ? "textureRect" : "frame";
-            const char* offsetKey = v3 ? "spriteOffset" : "offset";
-            const char* sourceKey = v3 ? "spriteSourceSize" : "sourceSize";
-            const std::string* rectText = stringField(rectKey);
-            if (!rectText) return frameFail(std::string("missing \"") + rectKey + "\"");
-            auto rect = parsePlistRect(*rectText);
-            if (!rect) return frameFail(std::string("bad \"") + rectKey + "\" \"" + *rectText + "\"");
-            frame.rect = *rect;
-            if (v3) {
-                if (const std::string* sizeText = stringField("spriteSize")) {
-                    auto size = parsePlistPoint(*sizeText);
-                    if (!size) return frameFail("bad \"spriteSize\" \"" + *sizeText + "\"");
-                    frame.rect.size = Size(size->x, size->y);
-                }
-            }
-            const std::string* offsetText = stringField(offsetKey);
-            if (!offsetText) return frameFail(std::string("missing \"") + offsetKey + "\"");
-            auto offset = parsePlistPoint(*offsetText);
-            if (!offset) return frameFail(std::string("bad \"") + offsetKey + "\" \"" + *offsetText + "\"");
-            frame.offset = *offset;
-            const std::string* sourceText = stringField(sourceKey);
-            if (!sourceText) return frameFail(std::string("missing \"") + sourceKey + "\"");
-            auto source = parsePlistPoint(*sourceText);
-            if (!source) return frameFail(std::string("bad \"") + sourceKey + "\" \"" + *sourceText + "\"");
-            frame.originalSize = Size(std::fabs(source->x), std::fabs(source->y));
-            if (atlas.format >= 2) {
-                const char* rotatedKey = v3 ? "textureRotated" : "rotated";
-                if (find(*f, rotatedKey)) {
-                    auto r = boolField(*f, rotatedKey);
-                    if (!r) return frameFail(std::string("bad \"") + rotatedKey + "\"");
-                    frame.rotated = *r;
-                }
-            }
-        }
-        if (frame.rect.size.width < 0 || frame.rect.size.height < 0 || frame.rect.origin.x < 0 ||
-            frame.rect.origin.y < 0)
-            return frameFail("negative rectangle");
+        if (fault.empty()) fault = readFrame(*f, frame);
+        if (fault.empty() && (frame.rect.size.width < 0 || frame.rect.size.height < 0 ||
+                              frame.rect.origin.x < 0 || frame.rect.origin.y < 0))
+            fault = "negative rectangle";
+        if (!fault.empty()) return "frame \"" + name + "\": " + fault;
         if (atlas.format == 3) {
-            if (const PlistValue* a = find(*f, "aliases"); a && a->array()) {
-                for (const PlistValue& alias : *a->array()) {
-                    if (!alias.string()) continue;
-                    AtlasFrame copy = frame;
-                    copy.name = *alias.string();
-                    aliases.push_back(std::move(copy));
-                }
+            for (std::string& alias : frameAliases(*f)) {
+                AtlasFrame copy = frame;
+                copy.name = std::move(alias);
+                aliases.push_back(std::move(copy));
             }
         }
         atlas.frames.push_back(std::move(frame));
     }
     for (auto& a : aliases)
         atlas.frames.push_back(std::move(a));
+    return {};
+}
+
+} // namespace
+
+std::optional<AtlasData> parseAtlasPlist(std::string_view xml, std::string* error) {
+    auto plist = parsePlist(xml, error);
+    if (!plist) return std::nullopt;
+    AtlasData atlas;
+    if (Fault fault = readAtlas(*plist, atlas); !fault.empty()) {
+        setError(error, std::move(fault));
+        return std::nullopt;
+    }
     return atlas;
 }
 

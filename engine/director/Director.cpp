@@ -22,9 +22,10 @@ Director* Director::getInstance() {
 }
 
 namespace {
-// The view a process starts with, before the game's launch sets its design resolution.
+// The view a process starts with, before the game's launch sets its design resolution; it has no title
+// of its own (the program names its window).
 View* defaultView() {
-    return new View("Squad Run", Size{640, 960});
+    return new View("", Size{640, 960});
 }
 } // namespace
 

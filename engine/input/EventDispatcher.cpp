@@ -27,6 +27,38 @@ void numberInDrawOrder(Node* node, std::unordered_map<const Node*, size_t>& orde
     for (; i < children.size(); ++i)
         numberInDrawOrder(children.at(i), order, next);
 }
+
+// A new touch: the listener claims it when its onTouchBegan says so.
+bool offerTouch(EventListenerTouchOneByOne& l, Touch* touch, EventTouch& event) {
+    const bool claimed = std::find(l.claimed.begin(), l.claimed.end(), touch) != l.claimed.end();
+    if (l.onTouchBegan && l.onTouchBegan(touch, &event)) {
+        l.claimed.push_back(touch);
+        return true;
+    }
+    return claimed;
+}
+
+// A touch that began earlier: heard only by a listener that claimed it; its end drops the claim.
+bool followTouch(EventListenerTouchOneByOne& l, Touch* touch, EventTouch& event) {
+    auto claimedAt = std::find(l.claimed.begin(), l.claimed.end(), touch);
+    if (claimedAt == l.claimed.end()) return false;
+    switch (event.getEventCode()) {
+    case EventTouch::EventCode::MOVED:
+        if (l.onTouchMoved) l.onTouchMoved(touch, &event);
+        break;
+    case EventTouch::EventCode::ENDED:
+        l.claimed.erase(claimedAt);
+        if (l.onTouchEnded) l.onTouchEnded(touch, &event);
+        break;
+    case EventTouch::EventCode::CANCELLED:
+        l.claimed.erase(claimedAt);
+        if (l.onTouchCancelled) l.onTouchCancelled(touch, &event);
+        break;
+    case EventTouch::EventCode::BEGAN:
+        break;
+    }
+    return true;
+}
 } // namespace
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
@@ -145,14 +177,23 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code, const std::vec
                                       const std::vector<Vec2>& points) {
     const size_t n = std::min(ids.size(), points.size());
     const bool ending = code == EventTouch::EventCode::ENDED || code == EventTouch::EventCode::CANCELLED;
-    if (!enabled_) {
-        // Fingers lifted while input is off are forgotten, so their ids can begin again later.
-        if (ending)
-            for (size_t i = 0; i < n; ++i)
-                forget(ids[i]);
-        return;
+    if (enabled_) {
+        const std::vector<RefPtr<Touch>> touches = trackTouches(code, ids, points, n);
+        if (!touches.empty()) {
+            EventTouch event(code);
+            const std::vector<Touch*> leftover = serveOneByOne(touches, event);
+            if (!leftover.empty() && !event.isStopped()) serveAllAtOnce(leftover, event);
+        }
     }
-    // The touches of this event, updated to their new places.
+    // Fingers lifted are forgotten (while input is off too), so their ids can begin again later.
+    if (ending)
+        for (size_t i = 0; i < n; ++i)
+            forget(ids[i]);
+}
+
+std::vector<RefPtr<Touch>> EventDispatcher::trackTouches(EventTouch::EventCode code,
+                                                         const std::vector<int64_t>& ids,
+                                                         const std::vector<Vec2>& points, size_t n) {
     std::vector<RefPtr<Touch>> touches;
     for (size_t i = 0; i < n; ++i) {
         auto it = touches_.find(ids[i]);
@@ -168,9 +209,14 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code, const std::vec
             touches.push_back(it->second);
         }
     }
-    if (touches.empty()) return;
+    return touches;
+}
 
-    EventTouch event(code);
+// Each touch goes down the listeners in order until a swallowing listener holds its claim (or the event is
+// stopped); the touches no listener swallowed are left over for the all-at-once listeners.
+std::vector<Touch*> EventDispatcher::serveOneByOne(const std::vector<RefPtr<Touch>>& touches,
+                                                   EventTouch& event) {
+    const EventTouch::EventCode code = event.getEventCode();
     std::vector<Touch*> leftover;
     const auto oneByOne = sortedListeners(EventListener::Type::TOUCH_ONE_BY_ONE);
     for (const RefPtr<Touch>& touch : touches) {
@@ -178,22 +224,8 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code, const std::vec
         for (const auto& base : oneByOne) {
             if (!base->isRegistered()) continue;
             auto* l = static_cast<EventListenerTouchOneByOne*>(base.get());
-            auto claimedAt = std::find(l->claimed.begin(), l->claimed.end(), touch.get());
-            bool claimed = claimedAt != l->claimed.end();
-            if (code == EventTouch::EventCode::BEGAN) {
-                if (l->onTouchBegan && l->onTouchBegan(touch.get(), &event)) {
-                    l->claimed.push_back(touch.get());
-                    claimed = true;
-                }
-            } else if (claimed) {
-                if (ending) l->claimed.erase(claimedAt);
-                if (code == EventTouch::EventCode::MOVED && l->onTouchMoved)
-                    l->onTouchMoved(touch.get(), &event);
-                if (code == EventTouch::EventCode::ENDED && l->onTouchEnded)
-                    l->onTouchEnded(touch.get(), &event);
-                if (code == EventTouch::EventCode::CANCELLED && l->onTouchCancelled)
-                    l->onTouchCancelled(touch.get(), &event);
-            }
+            const bool claimed = code == EventTouch::EventCode::BEGAN ? offerTouch(*l, touch.get(), event)
+                                                                      : followTouch(*l, touch.get(), event);
             if (claimed && l->isSwallowTouches()) {
                 swallowed = true;
                 break;
@@ -202,21 +234,21 @@ void EventDispatcher::dispatchTouches(EventTouch::EventCode code, const std::vec
         }
         if (!swallowed) leftover.push_back(touch.get());
     }
-    if (!leftover.empty() && !event.isStopped()) {
-        for (const auto& base : sortedListeners(EventListener::Type::TOUCH_ALL_AT_ONCE)) {
-            if (!base->isRegistered()) continue;
-            auto* l = static_cast<EventListenerTouchAllAtOnce*>(base.get());
-            const auto& fn = code == EventTouch::EventCode::BEGAN   ? l->onTouchesBegan
-                             : code == EventTouch::EventCode::MOVED ? l->onTouchesMoved
-                             : code == EventTouch::EventCode::ENDED ? l->onTouchesEnded
-                                                                    : l->onTouchesCancelled;
-            if (fn) fn(leftover, &event);
-            if (event.isStopped()) break;
-        }
+    return leftover;
+}
+
+void EventDispatcher::serveAllAtOnce(const std::vector<Touch*>& leftover, EventTouch& event) {
+    const EventTouch::EventCode code = event.getEventCode();
+    for (const auto& base : sortedListeners(EventListener::Type::TOUCH_ALL_AT_ONCE)) {
+        if (!base->isRegistered()) continue;
+        auto* l = static_cast<EventListenerTouchAllAtOnce*>(base.get());
+        const auto& fn = code == EventTouch::EventCode::BEGAN   ? l->onTouchesBegan
+                         : code == EventTouch::EventCode::MOVED ? l->onTouchesMoved
+                         : code == EventTouch::EventCode::ENDED ? l->onTouchesEnded
+                                                                : l->onTouchesCancelled;
+        if (fn) fn(leftover, &event);
+        if (event.isStopped()) break;
     }
-    if (ending)
-        for (size_t i = 0; i < n; ++i)
-            forget(ids[i]);
 }
 
 void EventDispatcher::forget(int64_t id) {

@@ -52,6 +52,13 @@ public:
 
 private:
     std::vector<RefPtr<EventListener>> sortedListeners(EventListener::Type type);
+    /// The known touches among the event's first `n` fingers, begun or moved to their new places.
+    std::vector<RefPtr<Touch>> trackTouches(EventTouch::EventCode code, const std::vector<int64_t>& ids,
+                                            const std::vector<Vec2>& points, size_t n);
+    /// Serves each touch to the one-by-one listeners; returns the touches none of them swallowed.
+    std::vector<Touch*> serveOneByOne(const std::vector<RefPtr<Touch>>& touches, EventTouch& event);
+    /// Serves the leftover touches together to the all-at-once listeners.
+    void serveAllAtOnce(const std::vector<Touch*>& leftover, EventTouch& event);
     /// Drops finger `id` and every listener's claim on it.
     void forget(int64_t id);
 

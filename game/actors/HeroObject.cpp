@@ -1,6 +1,5 @@
 #include "actors/HeroObject.h"
 
-#include "actors/ActorTimers.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -22,25 +21,19 @@ void HeroObject::initRunHero(float x, float y, const std::string& atlas, const s
 }
 
 void HeroObject::addShellHero(int seconds) {
-    isShellActive = true;
-    shellDuration = seconds;
-    startShellTimer(bodySprite, shellDuration, false, [this](eng::Node* node) { removeShellSprite(node); });
+    startShell(bodySprite, seconds, false, [this](eng::Node* node) { removeShellSprite(node); });
 }
 
 void HeroObject::removeShellSprite(eng::Node* node) {
-    isShellActive = false;
-    node->removeFromParent();
+    endShell(node);
 }
 
 void HeroObject::SpeedUpFireRate(int seconds) {
-    speedUpDuration = seconds;
-    fireRateFactor = 0.5f;
-    startHiddenTimer(this, speedUpDuration, [this](eng::Node* node) { NormalFireRate(node); });
+    startFasterFireRate(this, seconds, [this](eng::Node* node) { NormalFireRate(node); });
 }
 
 void HeroObject::NormalFireRate(eng::Node* node) {
-    fireRateFactor = 1.0f;
-    node->removeFromParent();
+    endFasterFireRate(node);
 }
 
 void HeroObject::dumpFields(nlohmann::json& out) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actors/Gun.h"
+#include "actors/SquadMember.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 
@@ -8,10 +8,10 @@
 
 // The captain. An invisible actor node at the layer's origin; his body sprite (in screen coordinates)
 // runs the run clip and carries his shadow. The combat fields are read and changed by the battle.
-class HeroObject : public eng::Node, public Gun {
+class HeroObject : public eng::Node, public SquadMember {
 public:
-    // The captain's gun: 6 shots, one every 12 frames, 30 frames to reload.
-    HeroObject() : Gun{6, 6, 12, 30} {}
+    // The captain's gun: 6 shots, one every 12 frames, 30 frames to reload; shellDuration starts at 20.
+    HeroObject() : SquadMember(Gun{6, 6, 12, 30}, 20) {}
     static HeroObject* create();
 
     // Builds the body at (x, y), its shadow and the looping run clip prefix1..prefix<count>.
@@ -29,12 +29,9 @@ public:
     std::string typeName() const override { return "HeroObject"; }
     void dumpFields(nlohmann::json& out) const override;
 
-    bool isShellActive = false;
-    int shellDuration = 20;
     int heroType = 0;
     int life = 30;
     int maxLife = 30;
-    int speedUpDuration = 20;
     eng::Sprite* bodySprite = nullptr;
     eng::Sprite* shadowSprite = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "actors/SurvivorObject.h"
 
-#include "actors/ActorTimers.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -118,25 +117,19 @@ void SurvivorObject::setItSholdBePosition(float x, float y) {
 }
 
 void SurvivorObject::addSurvivorShell(int seconds) {
-    shellDuration = seconds;
-    isShellActive = true;
-    startShellTimer(bodySprite, shellDuration, true, [this](eng::Node* node) { removeSurvivorShell(node); });
+    startShell(bodySprite, seconds, true, [this](eng::Node* node) { removeSurvivorShell(node); });
 }
 
 void SurvivorObject::removeSurvivorShell(eng::Node* node) {
-    isShellActive = false;
-    node->removeFromParent();
+    endShell(node);
 }
 
 void SurvivorObject::SpeedUpSurvivorFireRate(int seconds) {
-    speedUpDuration = seconds;
-    fireRateFactor = 0.5f;
-    startHiddenTimer(this, speedUpDuration, [this](eng::Node* node) { NormalRireRate(node); });
+    startFasterFireRate(this, seconds, [this](eng::Node* node) { NormalRireRate(node); });
 }
 
 void SurvivorObject::NormalRireRate(eng::Node* node) {
-    fireRateFactor = 1.0f;
-    node->removeFromParent();
+    endFasterFireRate(node);
 }
 
 void SurvivorObject::dumpFields(nlohmann::json& out) const {

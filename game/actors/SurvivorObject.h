@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actors/Gun.h"
+#include "actors/SquadMember.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 
@@ -9,10 +9,11 @@
 
 // A survivor found on the track: waits at its world position until the captain reaches it, then runs
 // in the squad's formation and fires like the captain, with a portrait card shown under his.
-class SurvivorObject : public eng::Node, public Gun {
+class SurvivorObject : public eng::Node, public SquadMember {
 public:
-    // A survivor's gun until its kind is set: 3 shots, one every 10 frames, 60 frames to reload.
-    SurvivorObject() : Gun{3, 3, 10, 60} {}
+    // A survivor's gun until its kind is set: 3 shots, one every 10 frames, 60 frames to reload;
+    // shellDuration starts at 30.
+    SurvivorObject() : SquadMember(Gun{3, 3, 10, 60}, 30) {}
     static SurvivorObject* create();
 
     // The waiting picture at world (x, y) and the per-type run clip and weapon data; `unused` is accepted
@@ -41,14 +42,11 @@ public:
     float targetX = 0;
     float targetY = 0;
     bool isRemovable = false;
-    bool isShellActive = false;
-    int shellDuration = 30;
     int survivorType = 0;
     int maxLife = 3;
     int life = 3;
     int state = 1;
     int fireCounter = 0;
-    int speedUpDuration = 20;
     eng::Sprite* bodySprite = nullptr;
     eng::Sprite* shadowSprite = nullptr;
     eng::Sprite* panelSprite = nullptr;

@@ -10,24 +10,7 @@
 #include "battle/BattleScene.h"
 #include "rules/GameRandom.h"
 #include "state/DateSave.h"
-
-namespace {
-
-// Damage of one bomb to every zombie, by the captain's skill level.
-int bombDamage(int level) {
-    switch (level) {
-    case 1:
-        return 31;
-    case 2:
-        return 51;
-    case 3:
-        return 101;
-    default:
-        return 30;
-    }
-}
-
-} // namespace
+#include "state/Upgrades.h"
 
 void BattleScene::addSpecialSkill_1() {
     const float W = visibleSize.width;
@@ -85,7 +68,7 @@ void BattleScene::BoomLandExplote(eng::Node* bomb) {
                     "hitTank_explotion1.plist", "hitTank_explotion1.png", "hitTank_explotion1_", 21, false,
                     false, 1.5f, 0.02f);
     bomb->removeFromParent();
-    const int damage = bombDamage(DateSave::hero_skill_state);
+    const int damage = upgrades::kBombDamage.at(DateSave::hero_skill_state, 30);
     // Every zombie in the list is hit, wherever the bomb fell, also those off screen or already falling.
     for (size_t i = 0; i < zombieList.size(); ++i) {
         ZombieObject* z = zombieList.at(i);

@@ -6,6 +6,7 @@
 #include "battle/BattleScene.h"
 #include "rules/Frames.h"
 #include "state/DateSave.h"
+#include "state/Upgrades.h"
 
 #include <algorithm>
 #include <string>
@@ -16,61 +17,6 @@
 // a level bought in the shop changes the next run's pickups.
 
 namespace {
-
-// A weapon's fire interval (frames) and magazine size while it is held. `keepsCurrent` means the
-// captain's current values stay (weapon 1 at level 1).
-struct WeaponStats {
-    int fireInterval = 0;
-    int magazineSize = 0;
-    bool keepsCurrent = false;
-};
-
-int weaponLevel(int kind) {
-    switch (kind) {
-    case 1:
-        return DateSave::role1_gunType_1;
-    case 2:
-        return DateSave::role1_gunType_2;
-    case 3:
-        return DateSave::role1_gunType_3;
-    case 4:
-        return DateSave::role1_gunType_4;
-    case 5:
-        return DateSave::role1_gunType_5;
-    default:
-        return DateSave::role1_gunType_6;
-    }
-}
-
-// Weapon `kind` (1..6) at saved `level`; a level outside 1..3 gives level 1.
-WeaponStats weaponStats(int kind, int level) {
-    static constexpr WeaponStats table[6][3] = {
-        {{0, 0, true}, {10, 7, false}, {8, 8, false}},     {{10, 10, false}, {8, 12, false}, {7, 15, false}},
-        {{10, 10, false}, {8, 12, false}, {6, 15, false}}, {{15, 3, false}, {15, 5, false}, {15, 7, false}},
-        {{8, 16, false}, {6, 18, false}, {5, 20, false}},  {{6, 20, false}, {5, 25, false}, {5, 30, false}},
-    };
-    int column = level >= 1 && level <= 3 ? level - 1 : 0;
-    return table[kind - 1][column];
-}
-
-// Length in seconds of a timed tool (20, 25 or 30 by level); `other` for a level outside 1..3.
-int toolSeconds(int level, int other) {
-    switch (level) {
-    case 1:
-        return 20;
-    case 2:
-        return 25;
-    case 3:
-        return 30;
-    default:
-        return other;
-    }
-}
-
-// Life the medical kit restores: +1, +2 or +3 by level, +0 otherwise.
-int medicalKitLife(int level) {
-    return level >= 1 && level <= 3 ? level : 0;
-}
 
 // Life after a heal of `amount`, capped at `maxLife`. A life already above its maximum (a save whose
 // starting life exceeds the maximum) is left as it is: a heal never lowers life.
@@ -90,7 +36,9 @@ void BattleScene::applyToolEffect(int kind) {
     if (kind >= 1 && kind <= 6) {
         weaponType = kind;
         activeToolKind = kind;
-        WeaponStats stats = weaponStats(kind, weaponLevel(kind));
+        // A gun level outside 1..3 fires as level 1.
+        const upgrades::ByLevel<upgrades::GunStats>& gun = upgrades::kGuns[static_cast<size_t>(kind - 1)];
+        const upgrades::GunStats stats = gun.at(upgrades::levelOf(upgrades::Tab::Guns, kind), gun.values[0]);
         // bulletsLeft and a running reload are left alone: the new magazine size counts from the next
         // reload.
         if (!stats.keepsCurrent) {
@@ -109,7 +57,7 @@ void BattleScene::applyToolEffect(int kind) {
     }
     switch (kind) {
     case 7: {
-        int amount = medicalKitLife(DateSave::tool_state_1);
+        const int amount = upgrades::kMedicalKitLife.at(DateSave::tool_state_1, 0);
         myHero->life = healed(myHero->life, myHero->maxLife, amount);
         lifeRefresh();
         // Only the squad: survivors still waiting on the field are not healed.
@@ -122,7 +70,7 @@ void BattleScene::applyToolEffect(int kind) {
         break;
     }
     case 8: {
-        int seconds = toolSeconds(DateSave::tool_state_2, 30);
+        const int seconds = upgrades::kToolSeconds.at(DateSave::tool_state_2, 30);
         activeToolKind = 8;
         heroSpeed = 9;
         speedBoostCountdown = seconds * kFramesPerSecond;
@@ -135,7 +83,7 @@ void BattleScene::applyToolEffect(int kind) {
     }
     case 9: {
         // A level outside 1..3 repeats the last shell's length (0 before the first).
-        shellToolDuration = toolSeconds(DateSave::tool_state_3, shellToolDuration);
+        shellToolDuration = upgrades::kToolSeconds.at(DateSave::tool_state_3, shellToolDuration);
         myHero->addShellHero(shellToolDuration);
         // Members who join later do not get this shell.
         for (size_t i = 0; i < squadList.size(); ++i)
@@ -144,7 +92,7 @@ void BattleScene::applyToolEffect(int kind) {
         break;
     }
     case 10: {
-        speedUpToolDuration = toolSeconds(DateSave::tool_state_5, speedUpToolDuration);
+        speedUpToolDuration = upgrades::kToolSeconds.at(DateSave::tool_state_5, speedUpToolDuration);
         myHero->SpeedUpFireRate(speedUpToolDuration);
         addToolEffect("tool_effect_4.png", static_cast<float>(speedUpToolDuration), true);
         for (size_t i = 0; i < squadList.size(); ++i)

@@ -8,6 +8,7 @@
 #include "flow/AdmobHelper.h"
 #include "rules/GameRandom.h"
 #include "state/DateSave.h"
+#include "state/Upgrades.h"
 
 #include <new>
 
@@ -50,19 +51,7 @@ bool BattleScene::init() {
     });
     addChild(squadButton, BattleZ::SquadButton, "squadButton");
 
-    switch (DateSave::hero_speed_state) {
-    case 1:
-        heroSpeed = 5;
-        break;
-    case 2:
-        heroSpeed = 6;
-        break;
-    case 3:
-        heroSpeed = 8;
-        break;
-    default:
-        break;
-    }
+    heroSpeed = upgrades::kCaptainSpeed.at(DateSave::hero_speed_state, heroSpeed);
 
     lifeRefresh();
     heroBaseSpeed = heroSpeed;
@@ -92,20 +81,7 @@ void BattleScene::initRunCounters() {
     fallenZombieCount = 0;
     coinsCollected = 0;
     starsCollected = 0;
-    coinValue = 1;
-    switch (DateSave::hero_coin_value_state) {
-    case 1:
-        coinValue = 1;
-        break;
-    case 2:
-        coinValue = 2;
-        break;
-    case 3:
-        coinValue = 3;
-        break;
-    default:
-        break;
-    }
+    coinValue = upgrades::kCoinValue.at(DateSave::hero_coin_value_state, 1);
 }
 
 // The captain at the centre with his saved life, and his card with its life bar top left.
@@ -134,19 +110,9 @@ void BattleScene::initCaptain() {
     captainLifeBar->setPosition(card.width * 0.5f, card.height * 0.2f);
     captainCard->addChild(captainLifeBar, 166, "captainLifeBar");
 
-    switch (DateSave::hero_life_state) {
-    case 1:
-        myHero->maxLife = myHero->life = 5;
-        break;
-    case 2:
-        myHero->maxLife = myHero->life = 6;
-        break;
-    case 3:
-        myHero->maxLife = myHero->life = 8;
-        break;
-    default:
-        break;
-    }
+    // A life level outside 1..3 keeps the saved life and maximum.
+    if (const auto life = upgrades::kCaptainLife.at(DateSave::hero_life_state))
+        myHero->maxLife = myHero->life = *life;
 
     // maxLife segments fill the bar. A stored maximum below 1 (a damaged save) would make the step
     // infinite, so such a bar is sized as if the maximum were 1.
@@ -256,19 +222,7 @@ void BattleScene::AddHelicopter() {
     auto* helicopter = HelicopterObject::create();
     helicopter->initHelicopterObjectFirst(300, 0, "", 0, 0);
     addChild(helicopter, BattleZ::Helicopter);
-    switch (DateSave::tool_state_5) {
-    case 1:
-        helicopter->shotsLeft = 30;
-        break;
-    case 2:
-        helicopter->shotsLeft = 35;
-        break;
-    case 3:
-        helicopter->shotsLeft = 50;
-        break;
-    default:
-        break;
-    }
+    helicopter->shotsLeft = upgrades::kHelicopterShots.at(DateSave::tool_state_5, helicopter->shotsLeft);
     helicopterList.pushBack(helicopter);
 }
 

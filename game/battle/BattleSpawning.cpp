@@ -1,7 +1,7 @@
 #include "base/Clock.h"
 #include "battle/BattleScene.h"
 #include "rules/GameRandom.h"
-#include "state/DateSave.h"
+#include "state/Upgrades.h"
 
 namespace {
 
@@ -134,23 +134,6 @@ constexpr SurvivorClip survivorClips[5] = {
     {"survivor5_move.plist", "survivor5_move.png", "survivor5_move_"},
 };
 
-int survivorLevel(int type) {
-    switch (type) {
-    case 1:
-        return DateSave::survival_state_1;
-    case 2:
-        return DateSave::survival_state_2;
-    case 3:
-        return DateSave::survival_state_3;
-    case 4:
-        return DateSave::survival_state_4;
-    case 5:
-        return DateSave::survival_state_5;
-    default:
-        return 0;
-    }
-}
-
 // trunc(k * r + 1): 1..k, and k + 1 when r is exactly 1.0.
 int drawChoice(int k) {
     return static_cast<int>(static_cast<float>(k) * randomFraction() + 1.0f);
@@ -263,10 +246,10 @@ void BattleScene::addRandomSurvivor(int) {
     survivor->initWaitSurvivor(x, y, "survivor1_wait.png", t, 0.05f);
     survivor->initRunSurvivor(x, y, clip.atlas, clip.picture, clip.prefix, 6, t, 0.1f);
     addChild(survivor, BattleZ::Squad);
-    const int level = survivorLevel(t);
-    if (level >= 1 && level <= 3) {
-        survivor->maxLife = level + 2;
-        survivor->life = level + 2;
+    // A level outside 1..3 leaves the survivor's own life.
+    if (const auto life = upgrades::kSurvivorLife.at(upgrades::levelOf(upgrades::Tab::Survivors, t))) {
+        survivor->maxLife = *life;
+        survivor->life = *life;
     }
     survivorList.pushBack(survivor);
 }

@@ -2,42 +2,36 @@
 
 namespace {
 
-// Places 0..7 of each formation: even places on the captain's left, odd on his right.
-constexpr FormationPlace formations[3][8] = {
-    // A wedge opening behind the captain.
-    {{-50, -50, 167},
-     {50, -50, 167},
-     {-80, -80, 168},
-     {80, -80, 168},
-     {-110, -100, 169},
-     {110, -100, 169},
-     {-130, -130, 170},
-     {130, -130, 170}},
-    // Two files behind him.
-    {{-30, -50, 167},
-     {30, -50, 167},
-     {-30, -100, 168},
-     {30, -100, 168},
-     {-30, -150, 169},
-     {30, -150, 169},
-     {-30, -200, 170},
-     {30, -200, 170}},
-    // Two files ahead of him, drawn under him.
-    {{-30, 50, 163},
-     {30, 50, 163},
-     {-30, 100, 162},
-     {30, 100, 162},
-     {-30, 150, 161},
-     {30, 150, 161},
-     {-30, 200, 160},
-     {30, 200, 160}},
+struct Offset {
+    float dx;
+    float dy;
 };
+
+// Places 0..7 of each formation: even places on the captain's left, odd on his right; places 2r and
+// 2r + 1 make row r, the nearest row first.
+constexpr Offset formations[3][8] = {
+    // A wedge opening behind the captain.
+    {{-50, -50}, {50, -50}, {-80, -80}, {80, -80}, {-110, -100}, {110, -100}, {-130, -130}, {130, -130}},
+    // Two files behind him.
+    {{-30, -50}, {30, -50}, {-30, -100}, {30, -100}, {-30, -150}, {30, -150}, {-30, -200}, {30, -200}},
+    // Two files ahead of him.
+    {{-30, 50}, {30, 50}, {-30, 100}, {30, 100}, {-30, 150}, {30, 150}, {-30, 200}, {30, 200}},
+};
+
+// Rows behind the captain draw over him, each row over the one in front of it. Rows ahead draw under
+// him: the nearest three below his z-order, each farther row one lower.
+constexpr int kFirstRowBehindZ = BattleZ::Squad + 1;
+constexpr int kFirstRowAheadZ = BattleZ::Squad - 3;
 
 } // namespace
 
 bool formationPlace(int formation, int k, FormationPlace& place) {
     if (formation < 1 || formation > 3 || k < 0 || k > 7) return false;
-    place = formations[formation - 1][k];
+    const Offset& offset = formations[formation - 1][k];
+    const int row = k / 2;
+    place.dx = offset.dx;
+    place.dy = offset.dy;
+    place.z = offset.dy < 0 ? kFirstRowBehindZ + row : kFirstRowAheadZ - row;
     return true;
 }
 

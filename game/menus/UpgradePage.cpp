@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "state/DateSave.h"
+#include "state/Upgrades.h"
 
 #include <cstdio>
 #include <new>
@@ -65,11 +66,6 @@ std::string format(const char* pattern, long long value) {
     return text;
 }
 
-// Computed wide so that a corrupt stored level cannot overflow the multiplication.
-long long priceOf(int level) {
-    return static_cast<long long>(UpgradePage::kPriceStep) * level;
-}
-
 std::string indexed(const char* field, int index) {
     return std::string(field) + "[" + std::to_string(index) + "]";
 }
@@ -86,18 +82,9 @@ eng::Label* rowLabel(const std::string& text, const char* font, float size, eng:
 } // namespace
 
 int* UpgradePage::levelField(int tab, int row) {
-    static const std::array<std::array<int*, kMaxRows>, 4> fields = {{
-        {&DateSave::role1_gunType_1, &DateSave::role1_gunType_2, &DateSave::role1_gunType_3,
-         &DateSave::role1_gunType_4, &DateSave::role1_gunType_5, &DateSave::role1_gunType_6},
-        {&DateSave::tool_state_1, &DateSave::tool_state_2, &DateSave::tool_state_3, &DateSave::tool_state_4,
-         &DateSave::tool_state_5, nullptr},
-        {&DateSave::survival_state_1, &DateSave::survival_state_2, &DateSave::survival_state_3,
-         &DateSave::survival_state_4, &DateSave::survival_state_5, nullptr},
-        {&DateSave::hero_life_state, &DateSave::hero_speed_state, &DateSave::hero_skill_state,
-         &DateSave::hero_leader_state, &DateSave::hero_coin_value_state, nullptr},
-    }};
-    if (tab < 1 || tab > 4 || row < 1 || row > kMaxRows) return nullptr;
-    return fields[static_cast<size_t>(tab - 1)][static_cast<size_t>(row - 1)];
+    if (tab < 1 || tab > 4) return nullptr;
+    const upgrades::Upgrade* upgrade = upgrades::find(static_cast<upgrades::Tab>(tab), row);
+    return upgrade ? upgrade->level : nullptr;
 }
 
 eng::Scene* UpgradePage::createUpgradePage() {
@@ -285,7 +272,7 @@ void UpgradePage::refreshAllUpgradeMoney() {
     for (int k = 1; k <= rows; ++k) {
         const int* level = levelField(currentTab, k);
         if (eng::Label* price = rowPriceLabels[static_cast<size_t>(k - 1)])
-            price->setString(format("$  %lld", priceOf(*level)));
+            price->setString(format("$  %lld", upgrades::priceOf(*level)));
     }
     for (int k = 1; k <= rows; ++k) {
         const int* level = levelField(currentTab, k);
@@ -332,8 +319,8 @@ void UpgradePage::buyRow(int row) {
     if (int* level = levelField(currentTab, row)) {
         // Levels below 1 only come from a corrupt save; refusing them keeps a zero or negative price from
         // handing out levels or coins.
-        if (*level >= 1 && *level <= kTopLevel - 1 && priceOf(*level) <= DateSave::money) {
-            DateSave::money -= kPriceStep * *level;
+        if (*level >= 1 && *level <= kTopLevel - 1 && upgrades::priceOf(*level) <= DateSave::money) {
+            DateSave::money -= static_cast<int>(upgrades::priceOf(*level));
             *level += 1;
             DateSave::saveData();
         }

@@ -3,6 +3,7 @@
 #include "base/Geometry.h"
 #include "flow/Screens.h"
 #include "scene/Layer.h"
+#include "state/Upgrades.h"
 #include "ui/Button.h"
 
 #include <array>
@@ -23,8 +24,8 @@ extern eng::Vec2 upgradeUiorigin;
 class UpgradePage : public eng::Layer, public flow::BackKeyTarget {
 public:
     static constexpr int kMaxRows = 6;
-    static constexpr int kPriceStep = 500;
-    static constexpr int kTopLevel = 3;
+    static constexpr int kPriceStep = upgrades::kPriceStep;
+    static constexpr int kTopLevel = upgrades::kTopLevel;
 
     /// A new screen whose only child is a new shop layer.
     static eng::Scene* createUpgradePage();
@@ -34,7 +35,7 @@ public:
     /// row.
     static int* levelField(int tab, int row);
     /// Rows on tab `tab`: six guns, five of everything else.
-    static int rowCount(int tab) { return tab == 1 ? 6 : 5; }
+    static int rowCount(int tab) { return upgrades::rowCount(static_cast<upgrades::Tab>(tab)); }
 
     bool init() override;
     std::string typeName() const override { return "UpgradePage"; }

@@ -8,6 +8,7 @@
 #include "rules/Frames.h"
 #include "shell/BackKey.h"
 #include "shell/DesktopControls.h"
+#include "shell/GameNames.h"
 #include "shell/Navigation.h"
 #include "state/DateSave.h"
 
@@ -21,7 +22,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     eng::View* view = director->getView();
     // On the phone the host has created the view already; on the desktop it is a window made here.
     if (!view) {
-        view = eng::View::createWithRect("Squad Run", eng::Rect(0, 0, 640, 960), 1.0f);
+        view = eng::View::createWithRect(kGameTitle, eng::Rect(0, 0, 640, 960), 1.0f);
         director->setView(view);
     }
     view->setDesignResolutionSize(640, 960, eng::ResolutionPolicy::FIXED_WIDTH);

@@ -1,5 +1,7 @@
 #include "state/DateSave.h"
 
+#include "state/Upgrades.h"
+
 #include "assets/storage/KeyValueStore.h"
 
 #include <array>
@@ -49,9 +51,9 @@ struct IntField {
     int atStart;
 };
 
-// The integer fields in the order getData reads them. rateGameState is among them because it is read as
-// an integer even though saveData writes it as a boolean.
-const std::array<IntField, 29> kReadOrder = {{
+// The integer fields getData reads before the upgrade levels, in that order. rateGameState is among
+// them because it is read as an integer even though saveData writes it as a boolean.
+const std::array<IntField, 8> kReadOrder = {{
     {"rateGameState", &DateSave::rateGameState, 0, 0},
     {"number_grenade", &DateSave::number_grenade, 2, 0},
     {"role1_equiped_gunType", &DateSave::role1_equiped_gunType, 1, 1},
@@ -60,32 +62,11 @@ const std::array<IntField, 29> kReadOrder = {{
     {"life_NowRole", &DateSave::life_NowRole, 5, 0},
     {"life_TotalRole", &DateSave::life_TotalRole, 5, 0},
     {"playTime", &DateSave::playTime, 0, 0},
-    {"role1_gunType_1", &DateSave::role1_gunType_1, 1, 1},
-    {"role1_gunType_2", &DateSave::role1_gunType_2, 1, 1},
-    {"role1_gunType_3", &DateSave::role1_gunType_3, 1, 1},
-    {"role1_gunType_4", &DateSave::role1_gunType_4, 1, 1},
-    {"role1_gunType_5", &DateSave::role1_gunType_5, 1, 1},
-    {"role1_gunType_6", &DateSave::role1_gunType_6, 1, 1},
-    {"tool_state_1", &DateSave::tool_state_1, 1, 1},
-    {"tool_state_2", &DateSave::tool_state_2, 1, 1},
-    {"tool_state_3", &DateSave::tool_state_3, 1, 1},
-    {"tool_state_4", &DateSave::tool_state_4, 1, 1},
-    {"tool_state_5", &DateSave::tool_state_5, 1, 1},
-    {"survival_state_1", &DateSave::survival_state_1, 1, 1},
-    {"survival_state_2", &DateSave::survival_state_2, 1, 1},
-    {"survival_state_3", &DateSave::survival_state_3, 1, 1},
-    {"survival_state_4", &DateSave::survival_state_4, 1, 1},
-    {"survival_state_5", &DateSave::survival_state_5, 1, 1},
-    {"hero_life_state", &DateSave::hero_life_state, 1, 1},
-    {"hero_speed_state", &DateSave::hero_speed_state, 1, 1},
-    {"hero_skill_state", &DateSave::hero_skill_state, 1, 1},
-    {"hero_leader_state", &DateSave::hero_leader_state, 1, 1},
-    {"hero_coin_value_state", &DateSave::hero_coin_value_state, 1, 1},
 }};
 
-// The integers in the order saveData writes them, after the three booleans; playTime comes second here,
-// unlike in the read order.
-const std::array<std::pair<const char*, int*>, 28> kIntWriteOrder = {{
+// The integers saveData writes after the three booleans and before the upgrade levels; playTime comes
+// second here, unlike in the read order.
+const std::array<std::pair<const char*, int*>, 7> kIntWriteOrder = {{
     {"number_grenade", &DateSave::number_grenade},
     {"playTime", &DateSave::playTime},
     {"role1_equiped_gunType", &DateSave::role1_equiped_gunType},
@@ -93,28 +74,10 @@ const std::array<std::pair<const char*, int*>, 28> kIntWriteOrder = {{
     {"starNumber", &DateSave::starNumber},
     {"life_NowRole", &DateSave::life_NowRole},
     {"life_TotalRole", &DateSave::life_TotalRole},
-    {"role1_gunType_1", &DateSave::role1_gunType_1},
-    {"role1_gunType_2", &DateSave::role1_gunType_2},
-    {"role1_gunType_3", &DateSave::role1_gunType_3},
-    {"role1_gunType_4", &DateSave::role1_gunType_4},
-    {"role1_gunType_5", &DateSave::role1_gunType_5},
-    {"role1_gunType_6", &DateSave::role1_gunType_6},
-    {"tool_state_1", &DateSave::tool_state_1},
-    {"tool_state_2", &DateSave::tool_state_2},
-    {"tool_state_3", &DateSave::tool_state_3},
-    {"tool_state_4", &DateSave::tool_state_4},
-    {"tool_state_5", &DateSave::tool_state_5},
-    {"survival_state_1", &DateSave::survival_state_1},
-    {"survival_state_2", &DateSave::survival_state_2},
-    {"survival_state_3", &DateSave::survival_state_3},
-    {"survival_state_4", &DateSave::survival_state_4},
-    {"survival_state_5", &DateSave::survival_state_5},
-    {"hero_life_state", &DateSave::hero_life_state},
-    {"hero_speed_state", &DateSave::hero_speed_state},
-    {"hero_skill_state", &DateSave::hero_skill_state},
-    {"hero_leader_state", &DateSave::hero_leader_state},
-    {"hero_coin_value_state", &DateSave::hero_coin_value_state},
 }};
+
+// Every upgrade level is 1 when its key is absent and at process start; both orders end with them.
+constexpr int kFirstLevel = 1;
 
 } // namespace
 
@@ -124,6 +87,8 @@ void DateSave::getData() {
     isPlayBMG = store->getBoolForKey("isPlayBMG", true);
     for (const IntField& f : kReadOrder)
         *f.field = store->getIntegerForKey(f.key, f.absentDefault);
+    for (const upgrades::Upgrade& u : upgrades::kAll)
+        *u.level = store->getIntegerForKey(u.key, kFirstLevel);
 }
 
 void DateSave::saveData() {
@@ -135,6 +100,8 @@ void DateSave::saveData() {
     store->setBoolForKey("rateGameState", rateGameState != 0);
     for (const auto& [key, field] : kIntWriteOrder)
         store->setIntegerForKey(key, *field);
+    for (const upgrades::Upgrade& u : upgrades::kAll)
+        store->setIntegerForKey(u.key, *u.level);
     store->commitBatch();
 }
 
@@ -143,6 +110,8 @@ void DateSave::dumpState(nlohmann::json& out) {
     out["isPlayBMG"] = isPlayBMG;
     for (const IntField& f : kReadOrder)
         out[f.key] = *f.field;
+    for (const upgrades::Upgrade& u : upgrades::kAll)
+        out[u.key] = *u.level;
 }
 
 void DateSave::resetToProcessStart() {
@@ -150,6 +119,8 @@ void DateSave::resetToProcessStart() {
     isPlayBMG = true;
     for (const IntField& f : kReadOrder)
         *f.field = f.atStart;
+    for (const upgrades::Upgrade& u : upgrades::kAll)
+        *u.level = kFirstLevel;
 }
 
 int DateSave::addToCounter(int counter, int amount) {

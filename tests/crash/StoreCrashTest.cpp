@@ -1,3 +1,4 @@
+#include "assets/storage/KeyValueStore.h"
 #include "assets/storage/PrefsXml.h"
 
 #include <algorithm>
@@ -87,7 +88,7 @@ TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
     std::string pattern = (std::filesystem::temp_directory_path() / "squadrun-crash-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string dir = pattern;
-    const std::string path = dir + "/squadrun.xml";
+    const std::string path = dir + "/" + eng::KeyValueStore::DefaultFileName;
 
     const unsigned seed =
         std::getenv("SQUADRUN_CRASH_SEED")
@@ -130,7 +131,8 @@ TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
     int temporaries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
         EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
-        temporaries += e.path().filename().string().rfind("squadrun.xml.tmp", 0) == 0;
+        temporaries += e.path().filename().string().rfind(
+                           std::string(eng::KeyValueStore::DefaultFileName) + ".tmp", 0) == 0;
     }
     EXPECT_LE(temporaries, 1);
     std::printf(

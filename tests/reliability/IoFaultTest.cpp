@@ -10,6 +10,7 @@
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "scene/Label.h"
+#include "shell/GameNames.h"
 #include "support/FaultyFileSystem.h"
 
 #include <cerrno>
@@ -63,7 +64,9 @@ protected:
 
     // A fresh read of whatever is on disk now, as the next process would see it.
     static int storedInt(const fs::path& dir, const char* key) {
-        return eng::KeyValueStore(dir.string()).getIntegerForKey(key, -1);
+        eng::KeyValueStore next(dir.string());
+        next.setFileName(kSaveFileName);
+        return next.getIntegerForKey(key, -1);
     }
 };
 

@@ -9,7 +9,7 @@
 namespace support {
 
 /// The store's real file operations, counted, with one step that can be made to fail the way a sick disk
-/// does: the call reports failure and leaves `error` in errno.
+/// does: the call reports `error` as its failure.
 class FaultyFileSystem : public eng::PosixStoreFileSystem {
 public:
     enum class Step {
@@ -29,39 +29,36 @@ public:
     int fileSyncs = 0;
     int renames = 0;
 
-    int createNew(const std::string& path) override {
+    Created createNew(const std::string& path) override {
         ++opens;
-        return failing == Step::Open ? fail(-1) : PosixStoreFileSystem::createNew(path);
+        return failing == Step::Open ? Created{-1, fault()} : PosixStoreFileSystem::createNew(path);
     }
-    bool writeAll(int handle, const char* data, std::size_t size) override {
-        if (failing == Step::Write) return fail(false);
+    eng::FileStatus writeAll(int handle, const char* data, std::size_t size) override {
+        if (failing == Step::Write) return fault();
         if (failing == Step::PartialWrite) {
             PosixStoreFileSystem::writeAll(handle, data, size / 2);
-            return fail(false);
+            return fault();
         }
         return PosixStoreFileSystem::writeAll(handle, data, size);
     }
-    bool syncFile(int handle) override {
+    eng::FileStatus syncFile(int handle) override {
         ++fileSyncs;
-        return failing == Step::Sync ? fail(false) : PosixStoreFileSystem::syncFile(handle);
+        return failing == Step::Sync ? fault() : PosixStoreFileSystem::syncFile(handle);
     }
-    bool closeFile(int handle) override {
-        const bool ok = PosixStoreFileSystem::closeFile(handle);
-        return failing == Step::Close ? fail(false) : ok;
+    eng::FileStatus closeFile(int handle) override {
+        const eng::FileStatus closed = PosixStoreFileSystem::closeFile(handle);
+        return failing == Step::Close ? fault() : closed;
     }
-    bool rename(const std::string& from, const std::string& to) override {
+    eng::FileStatus rename(const std::string& from, const std::string& to) override {
         ++renames;
-        return failing == Step::Rename ? fail(false) : PosixStoreFileSystem::rename(from, to);
+        return failing == Step::Rename ? fault() : PosixStoreFileSystem::rename(from, to);
     }
-    bool syncDirectory(const std::string& dir) override {
-        return failing == Step::SyncDir ? fail(false) : PosixStoreFileSystem::syncDirectory(dir);
+    eng::FileStatus syncDirectory(const std::string& dir) override {
+        return failing == Step::SyncDir ? fault() : PosixStoreFileSystem::syncDirectory(dir);
     }
 
 private:
-    template <class T> T fail(T result) const {
-        errno = error;
-        return result;
-    }
+    eng::FileStatus fault() const { return eng::FileStatus::failed(error); }
 };
 
 } // namespace support

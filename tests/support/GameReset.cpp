@@ -3,17 +3,21 @@
 
 #include "support/ProcessReset.h"
 
+#include "assets/storage/KeyValueStore.h"
 #include "battle/BattleScene.h"
 #include "flow/Screens.h"
 #include "menus/EndUiScene.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "rules/GameRandom.h"
+#include "shell/GameNames.h"
 #include "state/DateSave.h"
 
 namespace {
 
 void resetGame() {
+    // The store's file is the game's save, named as the program names it at start.
+    eng::KeyValueStore::getInstance()->setFileName(kSaveFileName);
     DateSave::resetToProcessStart();
     gameRandom() = GameRandom{};
     flow::setScreens(nullptr);

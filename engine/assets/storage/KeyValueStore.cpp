@@ -16,9 +16,9 @@
 namespace eng {
 namespace {
 
-const char* const FileName = "squadrun.xml";
-// Every temporary file of a write starts so; the rest of its name is unique to the write.
-const char* const TempPrefix = "squadrun.xml.tmp";
+// Every temporary file of a write is named the store's file name and this; the rest of its name is
+// unique to the write.
+const char* const TempSuffix = ".tmp";
 
 // A name no other write uses. Anything already under it, a planted link included, makes createNew fail
 // instead of being followed, so a collision costs one more try and never a write elsewhere.
@@ -82,12 +82,19 @@ void KeyValueStore::setDirectory(const std::string& dir) {
     load();
 }
 
+void KeyValueStore::setFileName(const std::string& name) {
+    if (name == fileName) return;
+    fileName = name;
+    batchDepth = 0;
+    loaded = false;
+}
+
 void KeyValueStore::setFileSystem(StoreFileSystem* fileSystem) {
     files = fileSystem ? fileSystem : PosixStoreFileSystem::getInstance();
 }
 
 std::string KeyValueStore::filePath() const {
-    return joinedPath(FileName);
+    return joinedPath(fileName);
 }
 
 std::string KeyValueStore::joinedPath(const std::string& name) const {
@@ -97,11 +104,12 @@ std::string KeyValueStore::joinedPath(const std::string& name) const {
 }
 
 void KeyValueStore::removeLeftoverTemporaries() {
+    const std::string tempPrefix = fileName + TempSuffix;
     std::error_code ec;
     std::vector<std::string> leftovers;
     for (std::filesystem::directory_iterator it(directory.empty() ? "." : directory, ec), end;
          !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().rfind(TempPrefix, 0) == 0)
+        if (it->path().filename().string().rfind(tempPrefix, 0) == 0)
             leftovers.push_back(it->path().string());
     // Unlinking a name never touches what a link there points at.
     for (const std::string& leftover : leftovers)
@@ -127,11 +135,12 @@ void KeyValueStore::load() {
     movedAside.clear();
 
     std::string bytes;
-    switch (files->readAll(filePath(), bytes)) {
+    const StoreFileSystem::ReadStatus read = files->readAll(filePath(), bytes);
+    switch (read.result) {
     case StoreFileSystem::ReadResult::Missing:
         return; // a first run: every read gives its default
     case StoreFileSystem::ReadResult::Error:
-        moveAside(std::strerror(errno));
+        moveAside(std::strerror(read.error));
         return;
     case StoreFileSystem::ReadResult::NotRegular:
         moveAside("it is not a regular file: a folder, a FIFO, a device or a link to one");
@@ -169,7 +178,8 @@ void KeyValueStore::moveAside(const std::string& reason) {
     std::string target = base;
     for (int n = 1; files->exists(target); ++n)
         target = base + "-" + std::to_string(n);
-    if (files->rename(path, target)) {
+    const FileStatus moved = files->rename(path, target);
+    if (moved.ok()) {
         files->syncDirectory(directory.empty() ? "." : directory);
         movedAside = target;
         log("KeyValueStore: %s could not be read (%s); moved it to %s; defaults apply", path.c_str(),
@@ -179,7 +189,7 @@ void KeyValueStore::moveAside(const std::string& reason) {
         // values in memory only.
         writesBlocked = true;
         log("KeyValueStore: %s could not be read (%s) nor moved aside (%s); defaults apply and saves are off",
-            path.c_str(), reason.c_str(), std::strerror(errno));
+            path.c_str(), reason.c_str(), std::strerror(moved.error));
     }
 }
 
@@ -257,35 +267,35 @@ bool KeyValueStore::writeFile(const std::string& bytes) {
     // A save folder given on the command line may not exist yet.
     if (!directory.empty() && !files->exists(directory)) files->createDirectories(directory);
     std::string temp;
-    int handle = -1;
-    for (int attempt = 0; attempt < 8 && handle < 0; ++attempt) {
-        temp = joinedPath(TempPrefix) + uniqueTempSuffix();
-        handle = files->createNew(temp);
-        if (handle < 0 && errno != EEXIST) break;
+    StoreFileSystem::Created created;
+    for (int attempt = 0; attempt < 8 && created.handle < 0; ++attempt) {
+        temp = joinedPath(fileName + TempSuffix) + uniqueTempSuffix();
+        created = files->createNew(temp);
+        if (created.handle < 0 && created.status.error != EEXIST) break;
     }
-    if (handle < 0) {
-        reportWriteFailure("cannot create " + temp, errno);
+    if (created.handle < 0) {
+        reportWriteFailure("cannot create " + temp, created.status.error);
         return false;
     }
+    // The first step to fail names the failure; the file is closed whatever happened before.
     const char* step = nullptr;
-    int err = 0;
-    auto fail = [&](const char* what) {
+    FileStatus failure;
+    auto check = [&](const char* what, FileStatus status) {
+        if (step || status.ok()) return;
         step = what;
-        err = errno;
+        failure = status;
     };
-    if (!files->writeAll(handle, bytes.data(), bytes.size()))
-        fail("write");
-    else if (!files->syncFile(handle))
-        fail("fsync");
-    if (!files->closeFile(handle) && !step) fail("close");
-    if (!step && !files->rename(temp, path)) fail("rename");
+    check("write", files->writeAll(created.handle, bytes.data(), bytes.size()));
+    if (!step) check("fsync", files->syncFile(created.handle));
+    check("close", files->closeFile(created.handle));
+    if (!step) check("rename", files->rename(temp, path));
     if (step) {
         files->remove(temp);
-        reportWriteFailure(std::string(step) + " of " + temp + " failed", err);
+        reportWriteFailure(std::string(step) + " of " + temp + " failed", failure.error);
         return false;
     }
-    if (!files->syncDirectory(directory.empty() ? "." : directory)) {
-        reportWriteFailure("fsync of the folder failed", errno);
+    if (const FileStatus synced = files->syncDirectory(directory.empty() ? "." : directory); !synced.ok()) {
+        reportWriteFailure("fsync of the folder failed", synced.error);
         return false;
     }
     return true;

@@ -10,13 +10,17 @@ namespace eng {
 
 class StoreFileSystem;
 
-/// Booleans and integers by key, kept in `<dir>/squadrun.xml` in the XML format of Android's
-/// SharedPreferences so a save moves between a phone and a desktop. Every write is atomic and
+/// Booleans and integers by key, kept in one file of a folder (`<dir>/<file name>`) in the XML format of
+/// Android's SharedPreferences so a save moves between a phone and a desktop. Every write is atomic and
 /// durable; entries of other types or keys the game does not know are kept as read.
 /// Main thread only.
 class KeyValueStore {
 public:
-    /// The process-wide store (file <dir>/squadrun.xml; the folder is "." until setDirectory).
+    /// The file's name until the program gives the store its own (setFileName).
+    static constexpr const char* DefaultFileName = "store.xml";
+
+    /// The process-wide store (the folder is "." until setDirectory, the file DefaultFileName until
+    /// setFileName).
     static KeyValueStore* getInstance();
 
     /// A store of its own over `directory` (tests); `fileSystem` nullptr means the real one.
@@ -28,6 +32,9 @@ public:
 
     /// Points the store at another folder and reads its file now; an open batch is dropped.
     void setDirectory(const std::string& dir);
+    /// Names the file in the folder; its temporary files and moved-aside copies start with the name. A
+    /// new name is read at the next use and drops an open batch; the same name again changes nothing.
+    void setFileName(const std::string& name);
     /// Replaces the file operations (fault injection in tests); nullptr restores the real ones.
     void setFileSystem(StoreFileSystem* fileSystem);
 
@@ -69,6 +76,7 @@ private:
     void reportWriteFailure(const std::string& what, int err);
 
     std::string directory = ".";
+    std::string fileName = DefaultFileName;
     StoreFileSystem* files = nullptr;
     bool loaded = false;
     std::vector<PrefsElement> elements;

@@ -38,11 +38,12 @@ TryLock tryLockFile(int fd) {
 
 } // namespace
 
-SaveFolderLock::Result SaveFolderLock::acquire(const std::string& dir, std::string& error) {
+SaveFolderLock::Result SaveFolderLock::acquire(const std::string& dir, const std::string& fileName,
+                                               std::string& error) {
     release();
     if constexpr (!platformHasFileLocks()) return Result::Locked;
     const std::string folder = dir.empty() ? "." : dir;
-    const std::string path = folder + (folder.back() == '/' ? "" : "/") + FileName;
+    const std::string path = folder + (folder.back() == '/' ? "" : "/") + fileName;
 
     int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
@@ -51,8 +52,8 @@ SaveFolderLock::Result SaveFolderLock::acquire(const std::string& dir, std::stri
     }
     // Created if missing, never truncated and never written; a link or a FIFO planted at the name is
     // refused (O_NOFOLLOW, O_NONBLOCK and the check below) rather than followed or waited on.
-    int lockFd =
-        ::openat(dirFd, FileName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    int lockFd = ::openat(dirFd, fileName.c_str(),
+                          O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     const int openErr = errno;
     ::close(dirFd);
     if (lockFd < 0) {

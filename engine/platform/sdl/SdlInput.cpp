@@ -172,177 +172,204 @@ void SdlInput::touchEvent(InputEvent::Kind kind, int64_t id, float x, float y, s
     out.push_back(std::move(e));
 }
 
+void SdlInput::emit(InputEvent::Kind kind, std::vector<InputEvent>& out) {
+    InputEvent e;
+    e.kind = kind;
+    out.push_back(std::move(e));
+}
+
+void SdlInput::quit(std::vector<InputEvent>& out) {
+    if (!quitSent) emit(InputEvent::Kind::Quit, out);
+    quitSent = true;
+}
+
+void SdlInput::updateBackground(std::vector<InputEvent>& out) {
+    const bool away = minimized || unfocused || appAway;
+    if (away == inBackground) return;
+    inBackground = away;
+    emit(away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground, out);
+}
+
+// A drag or a held key that loses the window would otherwise never end.
+void SdlInput::letGoOfEverything(std::vector<InputEvent>& out) {
+    if (mouseDown) {
+        mouseDown = false;
+        touchEvent(InputEvent::Kind::TouchesCancelled, 0, 0, 0, out);
+    }
+    releaseAll(out);
+}
+
 void SdlInput::translate(const SDL_Event& event, Size windowSize, float pixelRatio,
                          std::vector<InputEvent>& out) {
-    auto simple = [&out](InputEvent::Kind kind) {
-        InputEvent e;
-        e.kind = kind;
-        out.push_back(std::move(e));
-    };
-    auto background = [&] {
-        const bool away = minimized || unfocused || appAway;
-        if (away == inBackground) return;
-        inBackground = away;
-        simple(away ? InputEvent::Kind::Background : InputEvent::Kind::Foreground);
-    };
-    auto cancelMouse = [&](float x, float y) {
-        if (!mouseDown) return;
-        mouseDown = false;
-        touchEvent(InputEvent::Kind::TouchesCancelled, 0, x, y, out);
-    };
-
     switch (event.type) {
     case SDL_QUIT:
-        if (!quitSent) simple(InputEvent::Kind::Quit);
-        quitSent = true;
+        quit(out);
         break;
     case SDL_APP_WILLENTERBACKGROUND:
-        appAway = true;
-        background();
-        break;
     case SDL_APP_DIDENTERFOREGROUND:
-        appAway = false;
-        background();
+        appAway = event.type == SDL_APP_WILLENTERBACKGROUND;
+        updateBackground(out);
         break;
     case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            if (!quitSent) simple(InputEvent::Kind::Quit);
-            quitSent = true;
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            cancelMouse(0, 0);
-            releaseAll(out);
-            minimized = true;
-            background();
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            minimized = false;
-            background();
-            break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            unfocused = false;
-            background();
-            break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            InputEvent e;
-            e.kind = InputEvent::Kind::Resized;
-            e.width = static_cast<int>(static_cast<float>(event.window.data1) * pixelRatio);
-            e.height = static_cast<int>(static_cast<float>(event.window.data2) * pixelRatio);
-            out.push_back(std::move(e));
-            break;
-        }
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            // A drag or a held key that loses the window would otherwise never end.
-            cancelMouse(0, 0);
-            releaseAll(out);
-            unfocused = true;
-            background();
-            break;
-        default:
-            break;
-        }
+        windowEvent(event.window, pixelRatio, out);
         break;
-    case SDL_KEYDOWN: {
-        if (event.key.repeat != 0) break;
-        InputKey key;
-        if (event.key.keysym.sym == SDLK_F11)
-            simple(InputEvent::Kind::ToggleFullscreen);
-        else if (keyOf(event.key.keysym.sym, key))
-            hold(key, event.key.keysym.sym, true, out);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        keyEvent(event.key, out);
         break;
-    }
-    case SDL_KEYUP: {
-        // The back key acts when released, as a phone's does.
-        const SDL_Keycode sym = event.key.keysym.sym;
-        InputKey key;
-        if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK || sym == SDLK_p)
-            simple(InputEvent::Kind::KeyBack);
-        else if (keyOf(sym, key))
-            hold(key, sym, false, out);
-        break;
-    }
     case SDL_CONTROLLERDEVICEADDED:
         openGamepad(event.cdevice.which);
         break;
-    case SDL_CONTROLLERDEVICEREMOVED: {
-        auto it = gamepads.find(event.cdevice.which);
-        if (it == gamepads.end()) break;
-        if (it->second.controller) SDL_GameControllerClose(it->second.controller);
-        gamepads.erase(it);
-        for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-            InputKey key;
-            if (padKeyOf(b, key)) hold(key, padSource(event.cdevice.which, b), false, out);
-        }
-        steerStick(out);
+    case SDL_CONTROLLERDEVICEREMOVED:
+        gamepadRemoved(event.cdevice.which, out);
         break;
-    }
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-        InputKey key;
-        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-            if (!down) simple(InputEvent::Kind::KeyBack);
-        } else if (padKeyOf(event.cbutton.button, key)) {
-            hold(key, padSource(event.cbutton.which, event.cbutton.button), down, out);
-        }
+    case SDL_CONTROLLERBUTTONUP:
+        gamepadButton(event.cbutton, out);
         break;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-        const Uint8 axis = event.caxis.axis;
-        if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) break;
-        Pad& pad = gamepads[event.caxis.which];
-        const float v = std::max(-1.0f, static_cast<float>(event.caxis.value) / 32767.0f);
-        (axis == SDL_CONTROLLER_AXIS_LEFTX ? pad.x : pad.y) = v;
-        steerStick(out);
+    case SDL_CONTROLLERAXISMOTION:
+        gamepadAxis(event.caxis, out);
         break;
-    }
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown)
-            break;
-        // A finger may already hold id 0; the mouse then waits for it to lift.
-        if (idTaken(0)) break;
-        mouseDown = true;
-        touchEvent(InputEvent::Kind::TouchesBegan, 0, static_cast<float>(event.button.x) * pixelRatio,
-                   static_cast<float>(event.button.y) * pixelRatio, out);
+    case SDL_MOUSEBUTTONUP:
+        mouseButton(event.button, pixelRatio, out);
         break;
     case SDL_MOUSEMOTION:
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-        touchEvent(InputEvent::Kind::TouchesMoved, 0, static_cast<float>(event.motion.x) * pixelRatio,
-                   static_cast<float>(event.motion.y) * pixelRatio, out);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown)
-            break;
-        mouseDown = false;
-        touchEvent(InputEvent::Kind::TouchesEnded, 0, static_cast<float>(event.button.x) * pixelRatio,
-                   static_cast<float>(event.button.y) * pixelRatio, out);
+        mouseMotion(event.motion, pixelRatio, out);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        const SDL_TouchFingerEvent& t = event.tfinger;
-        float x = t.x * windowSize.width * pixelRatio;
-        float y = t.y * windowSize.height * pixelRatio;
-        bool known = fingers.count(t.fingerId) != 0;
-        if (event.type == SDL_FINGERDOWN) {
-            if (known) break; // a repeated down for a finger already down says nothing new
-            touchEvent(InputEvent::Kind::TouchesBegan, touchIdFor(t.fingerId), x, y, out);
-        } else if (known) {
-            int64_t id = fingers[t.fingerId];
-            if (event.type == SDL_FINGERUP) {
-                fingers.erase(t.fingerId);
-                touchEvent(InputEvent::Kind::TouchesEnded, id, x, y, out);
-            } else {
-                touchEvent(InputEvent::Kind::TouchesMoved, id, x, y, out);
-            }
-        }
+    case SDL_FINGERUP:
+        fingerEvent(event.tfinger, windowSize, pixelRatio, out);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlInput::windowEvent(const SDL_WindowEvent& window, float pixelRatio, std::vector<InputEvent>& out) {
+    switch (window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        quit(out);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        letGoOfEverything(out);
+        minimized = true;
+        updateBackground(out);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        minimized = false;
+        updateBackground(out);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        unfocused = false;
+        updateBackground(out);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        letGoOfEverything(out);
+        unfocused = true;
+        updateBackground(out);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        InputEvent e;
+        e.kind = InputEvent::Kind::Resized;
+        e.width = static_cast<int>(static_cast<float>(window.data1) * pixelRatio);
+        e.height = static_cast<int>(static_cast<float>(window.data2) * pixelRatio);
+        out.push_back(std::move(e));
         break;
     }
     default:
         break;
+    }
+}
+
+void SdlInput::keyEvent(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {
+    const SDL_Keycode sym = key.keysym.sym;
+    InputKey mapped;
+    if (key.type == SDL_KEYDOWN) {
+        if (key.repeat != 0) return;
+        if (sym == SDLK_F11)
+            emit(InputEvent::Kind::ToggleFullscreen, out);
+        else if (keyOf(sym, mapped))
+            hold(mapped, sym, true, out);
+        return;
+    }
+    // The back key acts when released, as a phone's does.
+    if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK || sym == SDLK_p)
+        emit(InputEvent::Kind::KeyBack, out);
+    else if (keyOf(sym, mapped))
+        hold(mapped, sym, false, out);
+}
+
+// The pad's buttons it held are let go and the stick passes to the next pad off its rest.
+void SdlInput::gamepadRemoved(SDL_JoystickID id, std::vector<InputEvent>& out) {
+    auto it = gamepads.find(id);
+    if (it == gamepads.end()) return;
+    if (it->second.controller) SDL_GameControllerClose(it->second.controller);
+    gamepads.erase(it);
+    for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        InputKey key;
+        if (padKeyOf(b, key)) hold(key, padSource(id, b), false, out);
+    }
+    steerStick(out);
+}
+
+void SdlInput::gamepadButton(const SDL_ControllerButtonEvent& button, std::vector<InputEvent>& out) {
+    const bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
+    InputKey key;
+    if (button.button == SDL_CONTROLLER_BUTTON_START) {
+        if (!down) emit(InputEvent::Kind::KeyBack, out);
+    } else if (padKeyOf(button.button, key)) {
+        hold(key, padSource(button.which, button.button), down, out);
+    }
+}
+
+void SdlInput::gamepadAxis(const SDL_ControllerAxisEvent& axis, std::vector<InputEvent>& out) {
+    if (axis.axis != SDL_CONTROLLER_AXIS_LEFTX && axis.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    Pad& pad = gamepads[axis.which];
+    const float v = std::max(-1.0f, static_cast<float>(axis.value) / 32767.0f);
+    (axis.axis == SDL_CONTROLLER_AXIS_LEFTX ? pad.x : pad.y) = v;
+    steerStick(out);
+}
+
+void SdlInput::mouseButton(const SDL_MouseButtonEvent& button, float pixelRatio,
+                           std::vector<InputEvent>& out) {
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT || mouseDown == down) return;
+    // A finger may already hold id 0; the mouse then waits for it to lift.
+    if (down && idTaken(0)) return;
+    mouseDown = down;
+    touchEvent(down ? InputEvent::Kind::TouchesBegan : InputEvent::Kind::TouchesEnded, 0,
+               static_cast<float>(button.x) * pixelRatio, static_cast<float>(button.y) * pixelRatio, out);
+}
+
+void SdlInput::mouseMotion(const SDL_MouseMotionEvent& motion, float pixelRatio,
+                           std::vector<InputEvent>& out) {
+    if (motion.which == SDL_TOUCH_MOUSEID || !mouseDown) return;
+    touchEvent(InputEvent::Kind::TouchesMoved, 0, static_cast<float>(motion.x) * pixelRatio,
+               static_cast<float>(motion.y) * pixelRatio, out);
+}
+
+void SdlInput::fingerEvent(const SDL_TouchFingerEvent& t, Size windowSize, float pixelRatio,
+                           std::vector<InputEvent>& out) {
+    const float x = t.x * windowSize.width * pixelRatio;
+    const float y = t.y * windowSize.height * pixelRatio;
+    auto known = fingers.find(t.fingerId);
+    if (t.type == SDL_FINGERDOWN) {
+        // A repeated down for a finger already down says nothing new.
+        if (known == fingers.end())
+            touchEvent(InputEvent::Kind::TouchesBegan, touchIdFor(t.fingerId), x, y, out);
+        return;
+    }
+    if (known == fingers.end()) return;
+    const int64_t id = known->second;
+    if (t.type == SDL_FINGERUP) {
+        fingers.erase(known);
+        touchEvent(InputEvent::Kind::TouchesEnded, id, x, y, out);
+    } else {
+        touchEvent(InputEvent::Kind::TouchesMoved, id, x, y, out);
     }
 }
 

@@ -45,6 +45,21 @@ public:
     size_t gamepadCount() const { return gamepads.size(); }
 
 private:
+    // One family of SDL events each; translate picks the family.
+    void windowEvent(const SDL_WindowEvent& window, float pixelRatio, std::vector<InputEvent>& out);
+    void keyEvent(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out);
+    void gamepadRemoved(SDL_JoystickID id, std::vector<InputEvent>& out);
+    void gamepadButton(const SDL_ControllerButtonEvent& button, std::vector<InputEvent>& out);
+    void gamepadAxis(const SDL_ControllerAxisEvent& axis, std::vector<InputEvent>& out);
+    void mouseButton(const SDL_MouseButtonEvent& button, float pixelRatio, std::vector<InputEvent>& out);
+    void mouseMotion(const SDL_MouseMotionEvent& motion, float pixelRatio, std::vector<InputEvent>& out);
+    void fingerEvent(const SDL_TouchFingerEvent& t, Size windowSize, float pixelRatio,
+                     std::vector<InputEvent>& out);
+
+    static void emit(InputEvent::Kind kind, std::vector<InputEvent>& out);
+    void quit(std::vector<InputEvent>& out);
+    void updateBackground(std::vector<InputEvent>& out);
+    void letGoOfEverything(std::vector<InputEvent>& out);
     void hold(InputKey key, int64_t source, bool down, std::vector<InputEvent>& out);
     void releaseAll(std::vector<InputEvent>& out);
     void setStick(float x, float y, std::vector<InputEvent>& out);

@@ -21,7 +21,7 @@ struct SdlOptions {
     bool headless = false;
     int width = 640; // device pixels
     int height = 960;
-    std::string title = "Squad Run";
+    std::string title; // the window's, given by the program
     // Auto: the accelerated renderer unless its OpenGL rasterises on the CPU (llvmpipe, softpipe, swrast),
     // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
     // Accelerated and Software: SDL's renderers. Gles: our own OpenGL ES 3 renderer (GlesRenderer); when

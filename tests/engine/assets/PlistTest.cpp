@@ -75,6 +75,30 @@ TEST(PlistTest, FormatOneIgnoresRotation) {
     EXPECT_FALSE(atlas->frames[0].rotated);
 }
 
+TEST(PlistTest, FormatThreeReadsItsOwnKeys) {
+    // spriteSize overrides the rectangle's size; each alias follows the frames as a copy of its frame.
+    const std::string frame = "<key>aliases</key><array><string>g.png</string><integer>1</integer></array>"
+                              "<key>spriteOffset</key><string>{2,-3}</string>"
+                              "<key>spriteSize</key><string>{7,9}</string>"
+                              "<key>spriteSourceSize</key><string>{-12,14}</string>"
+                              "<key>textureRect</key><string>{{4,5},{1,1}}</string>"
+                              "<key>textureRotated</key><true/>";
+    std::string error;
+    auto atlas = parseAtlasPlist(sheet(frame, 3), &error);
+    ASSERT_TRUE(atlas) << error;
+    ASSERT_EQ(atlas->frames.size(), 2u);
+    for (const AtlasFrame& f : atlas->frames) {
+        EXPECT_EQ(f.rect, Rect(4, 5, 7, 9)) << f.name;
+        EXPECT_TRUE(f.rotated) << f.name;
+        EXPECT_EQ(f.offset, Vec2(2, -3)) << f.name;
+        EXPECT_EQ(f.originalSize, Size(12, 14)) << f.name;
+    }
+    EXPECT_EQ(atlas->frames[0].name, "f.png");
+    EXPECT_EQ(atlas->frames[1].name, "g.png");
+    // The keys of format 2 are not those of format 3.
+    EXPECT_FALSE(parseAtlasPlist(sheet(goodFrame, 3)));
+}
+
 TEST(PlistTest, NoMetadataMeansFormatZero) {
     auto atlas =
         parseAtlasPlist(wrap("<dict><key>frames</key><dict><key>z</key><dict>"
@@ -119,6 +143,15 @@ TEST(PlistTest, BrokenSheetsNameTheirFault) {
         {sheet("<key>x</key><real>0</real>", 0), "frame \"f.png\": missing or bad \"y\""},
         {sheet("<key>frame</key><string>{{0,0},{8,8}}</string>", 3), "missing \"textureRect\""},
         {sheet("<key>frame</key><integer>3</integer>"), "missing \"frame\""},
+        {sheet(
+             "<key>textureRect</key><string>{{0,0},{8,8}}</string><key>spriteSize</key><string>{8}</string>",
+             3),
+         "bad \"spriteSize\" \"{8}\""},
+        {sheet("<key>frame</key><string>{{0,0},{8,8}}</string><key>offset</key><string>{0,0}</string>"
+               "<key>sourceSize</key><string>{8,8}</string><key>rotated</key><string>yes</string>"),
+         "bad \"rotated\""},
+        {wrap("<dict><key>frames</key><dict><key>f.png</key><string>x</string></dict></dict>"),
+         "frame \"f.png\": not a dict"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -16,77 +16,106 @@ SurvivorObject* addMember(BattleScene& battle, int type, eng::Vec2 at) {
     return s;
 }
 
-struct Expected {
-    float dx;
-    float dy;
-    int z;
-};
+// A survivor of `type` waiting where the captain stands, so the next frame's survivor pass lets him join.
+SurvivorObject* waitAtCaptain(BattleScene& battle, int type) {
+    const eng::Vec2 at = myHero->bodySprite->getPosition();
+    auto* s = SurvivorObject::create();
+    const std::string n = std::to_string(type);
+    s->initWaitSurvivor(at.x, at.y + static_cast<float>(battle.frameCounter), "survivor1_wait.png", type, 0);
+    s->initRunSurvivor(at.x, at.y, "survivor" + n + "_move.plist", "survivor" + n + "_move.png",
+                       "survivor" + n + "_move_", 6, type, 0.1f);
+    s->bodySprite->setPosition(at);
+    battle.addChild(s, BattleZ::Squad);
+    battle.survivorList.pushBack(s);
+    return s;
+}
+
+// Where member k of formation 1..3 stands from the captain, by the formations' shapes: place k is in
+// row k / 2, on his left for even k and his right for odd k. Formation 1 is a wedge behind him,
+// formation 2 two files 60 apart behind him and formation 3 the same files ahead of him, rows 50 apart.
+eng::Vec2 expectedOffset(int formation, int k) {
+    const int row = k / 2;
+    const float side = k % 2 == 0 ? -1.0f : 1.0f;
+    static constexpr float wedgeSide[4] = {50, 80, 110, 130};
+    static constexpr float wedgeBack[4] = {50, 80, 100, 130};
+    const float file = 50.0f * static_cast<float>(row + 1);
+    switch (formation) {
+    case 1:
+        return {side * wedgeSide[row], -wedgeBack[row]};
+    case 2:
+        return {side * 30, -file};
+    default:
+        return {side * 30, file};
+    }
+}
 
 } // namespace
 
-// Eight members take the formation's places relative to the captain (read before he steers) with the
-// place's z-order, and their cards hang in two columns under the captain's card.
-TEST_F(BattleRun, FormationPlacesAndCards) {
-    start();
-    for (int k = 0; k < 8; ++k)
-        addMember(*battle, k % 5 + 1, {320, 400});
-    const Expected table[3][8] = {
-        {{-50, -50, 167},
-         {50, -50, 167},
-         {-80, -80, 168},
-         {80, -80, 168},
-         {-110, -100, 169},
-         {110, -100, 169},
-         {-130, -130, 170},
-         {130, -130, 170}},
-        {{-30, -50, 167},
-         {30, -50, 167},
-         {-30, -100, 168},
-         {30, -100, 168},
-         {-30, -150, 169},
-         {30, -150, 169},
-         {-30, -200, 170},
-         {30, -200, 170}},
-        {{-30, 50, 163},
-         {30, 50, 163},
-         {-30, 100, 162},
-         {30, 100, 162},
-         {-30, 150, 161},
-         {30, 150, 161},
-         {-30, 200, 160},
-         {30, 200, 160}},
-    };
-    const eng::Vec2 card = battle->captainCard->getPosition();
-    const float cardHeight = battle->captainCard->getContentSize().height;
-    // The captain walks this frame: targets use where he stood before the steering step.
-    battle->touchTargetX = 500;
-    battle->touchTargetY = 300;
+// Survivors who join stand at their formation's places around the captain, whatever the squad's size,
+// and stand there again around him once he has walked elsewhere. Rows behind him draw over him, each
+// over the row in front (z 167 up to 170); rows ahead draw under him (z 163 down to 160). Their cards
+// hang in two columns under the captain's card.
+TEST_F(BattleRun, JoinedSurvivorsStandInTheirFormationAroundTheCaptain) {
     for (int formation = 1; formation <= 3; ++formation) {
-        SCOPED_TRACE(formation);
-        battle->squadFormation = formation;
-        const eng::Vec2 captain = myHero->bodySprite->getPosition();
-        tick();
-        for (int k = 0; k < 8; ++k) {
-            SCOPED_TRACE(k);
-            SurvivorObject* s = battle->squadList.at(static_cast<size_t>(k));
-            const Expected& e = table[formation - 1][k];
-            EXPECT_EQ(s->targetX, captain.x + e.dx);
-            EXPECT_EQ(s->targetY, captain.y + e.dy);
-            EXPECT_EQ(s->getLocalZOrder(), e.z);
-            eng::Size panel = s->panelSprite->getContentSize();
-            EXPECT_TRUE(s->panelSprite->isVisible());
-            EXPECT_FLOAT_EQ(s->panelSprite->getPositionX(),
-                            card.x + (k % 2 == 0 ? -0.35f : 0.35f) * panel.width);
-            EXPECT_FLOAT_EQ(s->panelSprite->getPositionY(),
-                            card.y - cardHeight - static_cast<float>(k / 2) * 0.8f * panel.height);
+        for (int size : {1, 3, 8}) {
+            SCOPED_TRACE("formation " + std::to_string(formation) + ", " + std::to_string(size) + " members");
+            DateSave::resetToProcessStart();
+            start();
+            battle->squadFormation = formation;
+            for (int k = 0; k < size; ++k) {
+                waitAtCaptain(*battle, k % 5 + 1);
+                tick();
+                ASSERT_EQ(battle->squadList.size(), static_cast<size_t>(k + 1)) << "the survivor joined";
+            }
+            const eng::Vec2 card = battle->captainCard->getPosition();
+            const float cardHeight = battle->captainCard->getContentSize().height;
+            auto expectPlaces = [&](const char* when) {
+                SCOPED_TRACE(when);
+                const eng::Vec2 captain = myHero->bodySprite->getPosition();
+                for (int k = 0; k < size; ++k) {
+                    SCOPED_TRACE("place " + std::to_string(k));
+                    SurvivorObject* s = battle->squadList.at(static_cast<size_t>(k));
+                    const eng::Vec2 at = s->bodySprite->getPosition();
+                    const eng::Vec2 place = captain + expectedOffset(formation, k);
+                    EXPECT_EQ(at.x, place.x);
+                    EXPECT_EQ(at.y, place.y);
+                    const int row = k / 2;
+                    EXPECT_EQ(s->getLocalZOrder(), formation == 3 ? 163 - row : 167 + row);
+                    const eng::Size panel = s->panelSprite->getContentSize();
+                    EXPECT_TRUE(s->panelSprite->isVisible());
+                    EXPECT_FLOAT_EQ(s->panelSprite->getPositionX(),
+                                    card.x + (k % 2 == 0 ? -0.35f : 0.35f) * panel.width);
+                    EXPECT_FLOAT_EQ(s->panelSprite->getPositionY(),
+                                    card.y - cardHeight - static_cast<float>(row) * 0.8f * panel.height);
+                }
+            };
+            tick(40);
+            expectPlaces("around the captain where he started");
+
+            battle->touchTargetX = 270;
+            battle->touchTargetY = 600;
+            tick(100);
+            ASSERT_EQ(myHero->bodySprite->getPositionX(), 270) << "the captain has arrived";
+            ASSERT_EQ(myHero->bodySprite->getPositionY(), 600);
+            expectPlaces("around the captain after he moved");
         }
     }
-    // Any other formation sets no target, card or z-order.
+}
+
+// With any other formation no target, card or z-order is set.
+TEST_F(BattleRun, NoFormationLeavesTheSquadWhereItIs) {
+    start();
+    for (int k = 0; k < 3; ++k)
+        addMember(*battle, k + 1, {320, 400});
     battle->squadFormation = 4;
-    SurvivorObject* first = battle->squadList.at(0);
-    float targetX = first->targetX;
-    tick();
-    EXPECT_EQ(first->targetX, targetX);
+    tick(20);
+    for (size_t k = 0; k < 3; ++k) {
+        SurvivorObject* s = battle->squadList.at(k);
+        EXPECT_EQ(s->targetX, 0);
+        EXPECT_EQ(s->targetY, 0);
+        EXPECT_EQ(s->getLocalZOrder(), 165);
+        EXPECT_EQ(s->panelSprite->getPosition(), eng::Vec2(200, 300)) << "where the card was made";
+    }
 }
 
 // A member walks to its place at 8 (survivor pass) + 5 (squad pass) px per frame, keeps inside the

@@ -20,6 +20,7 @@ using namespace storetest;
 namespace {
 
 const std::string Header = "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n";
+const std::string kFile = KeyValueStore::DefaultFileName;
 
 TEST(KeyValueStore, RoundTripThroughTheFileInAndroidsFormat) {
     TempDir dir;
@@ -32,14 +33,13 @@ TEST(KeyValueStore, RoundTripThroughTheFileInAndroidsFormat) {
         store.setIntegerForKey("high", INT_MAX);
         store.setIntegerForKey("money", -3); // replaces in place, keeps its position
     }
-    EXPECT_EQ(readFile(dir.file("squadrun.xml")),
-              Header + "<map>\n"
-                       "    <boolean name=\"isPlayEffect\" value=\"true\" />\n"
-                       "    <boolean name=\"rateGameState\" value=\"false\" />\n"
-                       "    <int name=\"money\" value=\"-3\" />\n"
-                       "    <int name=\"low\" value=\"-2147483648\" />\n"
-                       "    <int name=\"high\" value=\"2147483647\" />\n"
-                       "</map>\n");
+    EXPECT_EQ(readFile(dir.file(kFile)), Header + "<map>\n"
+                                                  "    <boolean name=\"isPlayEffect\" value=\"true\" />\n"
+                                                  "    <boolean name=\"rateGameState\" value=\"false\" />\n"
+                                                  "    <int name=\"money\" value=\"-3\" />\n"
+                                                  "    <int name=\"low\" value=\"-2147483648\" />\n"
+                                                  "    <int name=\"high\" value=\"2147483647\" />\n"
+                                                  "</map>\n");
     KeyValueStore again(dir.path);
     EXPECT_TRUE(again.getBoolForKey("isPlayEffect", false));
     EXPECT_FALSE(again.getBoolForKey("rateGameState", true));
@@ -48,7 +48,7 @@ TEST(KeyValueStore, RoundTripThroughTheFileInAndroidsFormat) {
     EXPECT_EQ(again.getIntegerForKey("high", 0), INT_MAX);
     EXPECT_EQ(again.getIntegerForKey("absent", 5), 5);
     EXPECT_TRUE(again.getBoolForKey("absent", true));
-    EXPECT_EQ(again.filePath(), dir.file("squadrun.xml"));
+    EXPECT_EQ(again.filePath(), dir.file(kFile));
 }
 
 TEST(KeyValueStore, EscapesNamesLikeAndroidAndReadsThemBack) {
@@ -70,7 +70,7 @@ TEST(KeyValueStore, EscapesNamesLikeAndroidAndReadsThemBack) {
         SCOPED_TRACE(c.written);
         TempDir dir;
         KeyValueStore(dir.path).setIntegerForKey(c.key, 42);
-        EXPECT_EQ(readFile(dir.file("squadrun.xml")),
+        EXPECT_EQ(readFile(dir.file(kFile)),
                   Header + "<map>\n    <int name=\"" + c.written + "\" value=\"42\" />\n</map>\n");
         EXPECT_EQ(KeyValueStore(dir.path).getIntegerForKey(c.key, 0), 42);
     }
@@ -80,7 +80,7 @@ TEST(KeyValueStore, KeepsAnAndroidWrittenFileAcrossASave) {
     TempDir dir;
     const std::string android = readFile(SQUADRUN_TEST_FIXTURES "/android_prefs.xml");
     ASSERT_FALSE(android.empty());
-    writeFile(dir.file("squadrun.xml"), android);
+    writeFile(dir.file(kFile), android);
 
     KeyValueStore store(dir.path);
     EXPECT_EQ(store.getIntegerForKey("money", 0), 1200);
@@ -92,7 +92,7 @@ TEST(KeyValueStore, KeepsAnAndroidWrittenFileAcrossASave) {
     // byte for byte, escapes and empty elements included.
     std::string expected = android;
     expected.replace(expected.find("value=\"1200\""), 12, "value=\"1300\"");
-    EXPECT_EQ(readFile(dir.file("squadrun.xml")), expected);
+    EXPECT_EQ(readFile(dir.file(kFile)), expected);
 
     // And in meaning: the entries read back equal the ones first read.
     KeyValueStore reread(dir.path);
@@ -106,43 +106,42 @@ TEST(KeyValueStore, KeepsAnAndroidWrittenFileAcrossASave) {
 
 TEST(KeyValueStore, KeepsUnknownTypesAndEntriesWithoutAName) {
     TempDir dir;
-    writeFile(dir.file("squadrun.xml"), Header + "<map>\n"
-                                                 "    <double name=\"d\" value=\"2.5\" unit=\"m\" />\n"
-                                                 "    <int value=\"3\" />\n"
-                                                 "    <string name=\"blank\">   </string>\n"
-                                                 "</map>\n");
+    writeFile(dir.file(kFile), Header + "<map>\n"
+                                        "    <double name=\"d\" value=\"2.5\" unit=\"m\" />\n"
+                                        "    <int value=\"3\" />\n"
+                                        "    <string name=\"blank\">   </string>\n"
+                                        "</map>\n");
     KeyValueStore(dir.path).setBoolForKey("b", true);
-    EXPECT_EQ(readFile(dir.file("squadrun.xml")), Header +
-                                                      "<map>\n"
-                                                      "    <double name=\"d\" value=\"2.5\" unit=\"m\" />\n"
-                                                      "    <int value=\"3\" />\n"
-                                                      "    <string name=\"blank\">   </string>\n"
-                                                      "    <boolean name=\"b\" value=\"true\" />\n"
-                                                      "</map>\n");
+    EXPECT_EQ(readFile(dir.file(kFile)), Header + "<map>\n"
+                                                  "    <double name=\"d\" value=\"2.5\" unit=\"m\" />\n"
+                                                  "    <int value=\"3\" />\n"
+                                                  "    <string name=\"blank\">   </string>\n"
+                                                  "    <boolean name=\"b\" value=\"true\" />\n"
+                                                  "</map>\n");
 }
 
 TEST(KeyValueStore, ReadsValuesAsAndroidDoes) {
     TempDir dir;
-    writeFile(dir.file("squadrun.xml"), Header + "<map>\n"
-                                                 "    <int name=\"dup\" value=\"1\" />\n"
-                                                 "    <boolean name=\"upper\" value=\"TRUE\" />\n"
-                                                 "    <boolean name=\"mixed\" value=\"tRuE\" />\n"
-                                                 "    <boolean name=\"yes\" value=\"yes\" />\n"
-                                                 "    <boolean name=\"one\" value=\"1\" />\n"
-                                                 "    <boolean name=\"novalue\" />\n"
-                                                 "    <int name=\"plus\" value=\"+5\" />\n"
-                                                 "    <int name=\"space\" value=\" 5\" />\n"
-                                                 "    <int name=\"junk\" value=\"12a\" />\n"
-                                                 "    <int name=\"empty\" value=\"\" />\n"
-                                                 "    <int name=\"over\" value=\"2147483648\" />\n"
-                                                 "    <int name=\"under\" value=\"-2147483649\" />\n"
-                                                 "    <int name=\"signs\" value=\"+-5\" />\n"
-                                                 "    <int name=\"anInt\" value=\"9\" />\n"
-                                                 "    <boolean name=\"aBool\" value=\"true\" />\n"
-                                                 "    <long name=\"aLong\" value=\"9\" />\n"
-                                                 "    <string name=\"aString\">9</string>\n"
-                                                 "    <int name=\"dup\" value=\"2\" />\n"
-                                                 "</map>\n");
+    writeFile(dir.file(kFile), Header + "<map>\n"
+                                        "    <int name=\"dup\" value=\"1\" />\n"
+                                        "    <boolean name=\"upper\" value=\"TRUE\" />\n"
+                                        "    <boolean name=\"mixed\" value=\"tRuE\" />\n"
+                                        "    <boolean name=\"yes\" value=\"yes\" />\n"
+                                        "    <boolean name=\"one\" value=\"1\" />\n"
+                                        "    <boolean name=\"novalue\" />\n"
+                                        "    <int name=\"plus\" value=\"+5\" />\n"
+                                        "    <int name=\"space\" value=\" 5\" />\n"
+                                        "    <int name=\"junk\" value=\"12a\" />\n"
+                                        "    <int name=\"empty\" value=\"\" />\n"
+                                        "    <int name=\"over\" value=\"2147483648\" />\n"
+                                        "    <int name=\"under\" value=\"-2147483649\" />\n"
+                                        "    <int name=\"signs\" value=\"+-5\" />\n"
+                                        "    <int name=\"anInt\" value=\"9\" />\n"
+                                        "    <boolean name=\"aBool\" value=\"true\" />\n"
+                                        "    <long name=\"aLong\" value=\"9\" />\n"
+                                        "    <string name=\"aString\">9</string>\n"
+                                        "    <int name=\"dup\" value=\"2\" />\n"
+                                        "</map>\n");
     KeyValueStore store(dir.path);
     EXPECT_EQ(store.getIntegerForKey("dup", 0), 2) << "the last of two entries wins";
 
@@ -198,13 +197,13 @@ TEST(KeyValueStore, MovesAnUnreadableFileAsideWithItsBytes) {
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
         TempDir dir;
-        writeFile(dir.file("squadrun.xml"), bytes);
+        writeFile(dir.file(kFile), bytes);
         LogCapture log;
         KeyValueStore store(dir.path);
         EXPECT_EQ(store.getIntegerForKey("money", 7), 7);
 
         const std::string aside = store.movedAsidePath();
-        ASSERT_EQ(aside.rfind(dir.file("squadrun.xml.corrupt-"), 0), 0u) << aside;
+        ASSERT_EQ(aside.rfind(dir.file(kFile + ".corrupt-"), 0), 0u) << aside;
         EXPECT_EQ(readFile(aside), bytes);
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_NE(log.lines[0].find(aside), std::string::npos) << log.lines[0];
@@ -225,10 +224,10 @@ TEST(KeyValueStore, NeverOverwritesAnEarlierCorruptCopy) {
         gmtime_r(&t, &tm);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &tm);
-        taken.push_back(dir.file("squadrun.xml.corrupt-") + stamp);
+        taken.push_back(dir.file(kFile + ".corrupt-") + stamp);
         writeFile(taken.back(), "older evidence");
     }
-    writeFile(dir.file("squadrun.xml"), "not xml");
+    writeFile(dir.file(kFile), "not xml");
     KeyValueStore store(dir.path);
     store.getIntegerForKey("x", 0);
     EXPECT_EQ(store.movedAsidePath().substr(store.movedAsidePath().size() - 2), "-1");
@@ -239,15 +238,20 @@ TEST(KeyValueStore, NeverOverwritesAnEarlierCorruptCopy) {
 
 TEST(KeyValueStore, KeepsAnUnreadableFileThatCannotBeMovedAside) {
     TempDir dir;
-    writeFile(dir.file("squadrun.xml"), "not xml");
+    writeFile(dir.file(kFile), "not xml");
     FaultyFileSystem fs;
     fs.failing = FaultyFileSystem::Step::Rename;
+    fs.error = EROFS;
     LogCapture log;
     KeyValueStore store(dir.path, &fs);
     store.setIntegerForKey("money", 5);
     EXPECT_EQ(store.getIntegerForKey("money", 0), 5);
     EXPECT_TRUE(store.lastWriteFailed());
-    EXPECT_EQ(readFile(dir.file("squadrun.xml")), "not xml");
+    EXPECT_EQ(readFile(dir.file(kFile)), "not xml");
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].find(std::string("nor moved aside (") + std::strerror(EROFS) + ")"),
+              std::string::npos)
+        << log.lines[0];
 }
 
 TEST(KeyValueStore, ABatchIsOneFileWrite) {
@@ -259,7 +263,7 @@ TEST(KeyValueStore, ABatchIsOneFileWrite) {
     for (int i = 0; i < 31; ++i)
         store.setIntegerForKey("key" + std::to_string(i), i);
     EXPECT_EQ(fs.renames, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("squadrun.xml"))) << "nothing reaches the disk mid-batch";
+    EXPECT_FALSE(std::filesystem::exists(dir.file(kFile))) << "nothing reaches the disk mid-batch";
     store.commitBatch();
     EXPECT_EQ(fs.renames, 1);
     EXPECT_EQ(KeyValueStore(dir.path).getIntegerForKey("key30", 0), 30);
@@ -285,25 +289,40 @@ TEST(KeyValueStore, ABatchIsOneFileWrite) {
     EXPECT_EQ(fs.renames, 4);
 }
 
+// The one log line names the step that failed and the reason that very call gave.
 TEST(KeyValueStore, AFailedWriteKeepsTheOldFileAndLogsOnce) {
     using Step = FaultyFileSystem::Step;
-    for (Step step : {Step::Open, Step::PartialWrite, Step::Sync, Step::Close, Step::Rename}) {
-        SCOPED_TRACE(static_cast<int>(step));
+    const struct {
+        Step step;
+        int error;
+        const char* named; // how the log line names the step
+    } cases[] = {
+        {Step::Open, EACCES, "cannot create "}, {Step::PartialWrite, ENOSPC, "write of "},
+        {Step::Sync, EIO, "fsync of "},         {Step::Close, EDQUOT, "close of "},
+        {Step::Rename, EXDEV, "rename of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
         TempDir dir;
         FaultyFileSystem fs;
         KeyValueStore store(dir.path, &fs);
         store.setIntegerForKey("money", 1);
-        const std::string before = readFile(dir.file("squadrun.xml"));
+        const std::string before = readFile(dir.file(kFile));
 
-        fs.failing = step;
+        fs.failing = c.step;
+        fs.error = c.error;
         LogCapture log;
         store.setIntegerForKey("money", 2);
         store.setIntegerForKey("money", 3);
-        EXPECT_EQ(readFile(dir.file("squadrun.xml")), before);
-        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(readFile(dir.file(kFile)), before);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(std::string("(") + c.named + dir.file(kFile + ".tmp")), std::string::npos)
+            << log.lines[0];
+        EXPECT_NE(log.lines[0].find(std::string(": ") + std::strerror(c.error) + ")"), std::string::npos)
+            << log.lines[0];
         EXPECT_TRUE(store.lastWriteFailed());
         EXPECT_EQ(store.getIntegerForKey("money", 0), 3) << "the game plays on with memory";
-        EXPECT_EQ(dir.names(), std::vector<std::string>{"squadrun.xml"}) << "no temp file left behind";
+        EXPECT_EQ(dir.names(), std::vector<std::string>{kFile}) << "no temp file left behind";
 
         // Once the disk recovers the next write carries everything.
         fs.failing = Step::None;
@@ -333,7 +352,7 @@ TEST(KeyValueStore, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
     struct PlantingFileSystem : eng::PosixStoreFileSystem {
         std::string target;
         int planted = 0;
-        int createNew(const std::string& path) override {
+        Created createNew(const std::string& path) override {
             if (planted++ == 0) std::filesystem::create_symlink(target, path);
             return PosixStoreFileSystem::createNew(path);
         }
@@ -341,7 +360,7 @@ TEST(KeyValueStore, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
     TempDir dir, outside;
     const std::string victim = outside.file("precious");
     writeFile(victim, "precious bytes");
-    std::filesystem::create_symlink(victim, dir.file("squadrun.xml.tmp"));
+    std::filesystem::create_symlink(victim, dir.file(kFile + ".tmp"));
     PlantingFileSystem fs;
     fs.target = victim;
     KeyValueStore store(dir.path, &fs);
@@ -349,13 +368,13 @@ TEST(KeyValueStore, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
     EXPECT_FALSE(store.lastWriteFailed());
     EXPECT_EQ(fs.planted, 2) << "the write tried a fresh name after the planted one";
     EXPECT_EQ(readFile(victim), "precious bytes");
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("squadrun.xml"))));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file(kFile))));
     EXPECT_EQ(KeyValueStore(dir.path).getIntegerForKey("money", 0), 5);
 
     // Left-over temporaries (links included) are removed as names; what they point at stays.
     EXPECT_EQ(dir.names().size(), 3u);
     store.removeLeftoverTemporaries();
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"squadrun.xml"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{kFile});
     EXPECT_EQ(readFile(victim), "precious bytes");
 }
 
@@ -367,10 +386,10 @@ TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
     auto* fs = eng::PosixStoreFileSystem::getInstance();
     std::string bytes;
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    EXPECT_EQ(fs->readAll(dir.file("fifo"), bytes), Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.file("fifo"), bytes).result, Result::NotRegular);
     std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
-    EXPECT_EQ(fs->readAll(dir.file("zero"), bytes), Result::NotRegular);
-    EXPECT_EQ(fs->readAll(dir.path, bytes), Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.file("zero"), bytes).result, Result::NotRegular);
+    EXPECT_EQ(fs->readAll(dir.path, bytes).result, Result::NotRegular);
 
     const auto bound = static_cast<off_t>(eng::StoreFileSystem::kMaxFileBytes);
     for (const auto& [size, expected] : std::vector<std::pair<off_t, Result>>{
@@ -382,7 +401,7 @@ TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
         const bool sized = ::ftruncate(fd, size) == 0;
         ::close(fd);
         if (!sized) continue; // a file system without sparse files this large
-        EXPECT_EQ(fs->readAll(path, bytes), expected);
+        EXPECT_EQ(fs->readAll(path, bytes).result, expected);
         EXPECT_EQ(bytes.size(), expected == Result::Ok ? static_cast<std::size_t>(size) : 0u);
         bytes = {};
     }
@@ -403,7 +422,7 @@ TEST(KeyValueStore, AFullFileSystemKeepsTheOldSave) {
 
     KeyValueStore store(dir.path);
     store.setIntegerForKey("money", 1200);
-    const std::string saved = readFile(dir.file("squadrun.xml"));
+    const std::string saved = readFile(dir.file(kFile));
     // Fill the rest of the file system.
     {
         std::ofstream filler(dir.file("filler"), std::ios::binary);
@@ -418,12 +437,12 @@ TEST(KeyValueStore, AFullFileSystemKeepsTheOldSave) {
         store.setIntegerForKey("key_" + std::to_string(i), i); // more than one page of file
     store.commitBatch();
     EXPECT_TRUE(store.lastWriteFailed());
-    EXPECT_EQ(readFile(dir.file("squadrun.xml")), saved);
+    EXPECT_EQ(readFile(dir.file(kFile)), saved);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_NE(log.lines[0].find("No space left on device"), std::string::npos) << log.lines[0];
     auto names = dir.names();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"filler", "squadrun.xml"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", kFile}));
 
     std::filesystem::remove(dir.file("filler"));
     store.setIntegerForKey("money", 1400);
@@ -431,6 +450,34 @@ TEST(KeyValueStore, AFullFileSystemKeepsTheOldSave) {
     KeyValueStore reread(dir.path);
     EXPECT_EQ(reread.getIntegerForKey("money", 0), 1400);
     EXPECT_EQ(reread.getIntegerForKey("key_199", 0), 199);
+}
+
+// The program names the file: the save, its temporaries and a moved-aside copy go by that name, and the
+// files of another name in the folder are not the store's to read, replace or clean up.
+TEST(KeyValueStore, TheFileGoesByTheNameItIsGiven) {
+    TempDir dir;
+    const std::string other = Header + "<map>\n    <int name=\"money\" value=\"7\" />\n</map>\n";
+    writeFile(dir.file(kFile), other);
+    writeFile(dir.file(kFile + ".tmp-1-2-3"), "another name's temporary");
+    writeFile(dir.file("game.xml.tmp-4-5-6"), "left by a killed write");
+    KeyValueStore store(dir.path);
+    EXPECT_EQ(store.getIntegerForKey("money", 0), 7);
+
+    store.setFileName("game.xml");
+    EXPECT_EQ(store.filePath(), dir.file("game.xml"));
+    EXPECT_EQ(store.getIntegerForKey("money", 0), 0) << "the new name is read at the next use";
+    store.setIntegerForKey("money", 9);
+    store.removeLeftoverTemporaries();
+    auto names = dir.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game.xml", kFile, kFile + ".tmp-1-2-3"}));
+    EXPECT_EQ(readFile(dir.file(kFile)), other);
+
+    writeFile(dir.file("game.xml"), "not xml");
+    KeyValueStore next(dir.path);
+    next.setFileName("game.xml");
+    EXPECT_EQ(next.getIntegerForKey("money", 0), 0);
+    EXPECT_EQ(next.movedAsidePath().rfind(dir.file("game.xml.corrupt-"), 0), 0u) << next.movedAsidePath();
 }
 
 TEST(KeyValueStore, SetDirectoryRereadsAndTheSharedInstanceUsesIt) {
@@ -441,7 +488,7 @@ TEST(KeyValueStore, SetDirectoryRereadsAndTheSharedInstanceUsesIt) {
     EXPECT_EQ(shared->getIntegerForKey("money", 0), 10);
     shared->setDirectory(b.path);
     EXPECT_EQ(shared->getIntegerForKey("money", 0), 0);
-    EXPECT_EQ(shared->filePath(), b.file("squadrun.xml"));
+    EXPECT_EQ(shared->filePath(), b.file(kFile));
 
     // A folder that does not exist yet is created by the first save.
     shared->setDirectory(b.file("new/folder"));
