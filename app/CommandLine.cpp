@@ -84,8 +84,10 @@ std::string validate(const std::string& frames, const std::string& device, const
             options.renderer = Renderer::Software;
         else if (renderer == "accelerated")
             options.renderer = Renderer::Accelerated;
+        else if (renderer == "gles")
+            options.renderer = Renderer::Gles;
         else
-            return "--renderer: expected 'software' or 'accelerated', got " + inQuotes(renderer);
+            return "--renderer: expected 'gles', 'accelerated' or 'software', got " + inQuotes(renderer);
     }
     if (cli.count("--monkey")) {
         auto value = parseWhole(monkey);
@@ -182,7 +184,9 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
                    "Write what is heard as a 48 kHz 16-bit stereo WAV (headless: 1,200 frames a tick)")
         ->type_name("FILE");
     cli.add_flag("--mute", options.mute, "Play no sound");
-    cli.add_option("--renderer", renderer, "software or accelerated (headless default: software)")
+    cli.add_option("--renderer", renderer,
+                   "gles (our OpenGL ES 3 renderer), accelerated (SDL's OpenGL) or software; a window "
+                   "without it: accelerated, or software where OpenGL draws on the CPU (headless: software)")
         ->type_name("NAME");
     cli.add_option("--preload", preload,
                    "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "

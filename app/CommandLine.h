@@ -7,7 +7,7 @@
 
 namespace app {
 
-enum class Renderer { Software, Accelerated };
+enum class Renderer { Software, Accelerated, Gles };
 // When pictures are decoded: on a worker thread while the menu idles, all at launch, or when first used.
 enum class Preload { Worker, Launch, Off };
 

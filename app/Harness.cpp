@@ -488,10 +488,13 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
         if (options.renderer)
             sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
+                           : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
                                                                    : eng::SdlOptions::Renderer::Accelerated;
         else
             sdl.renderer =
                 options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
+        // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
+        sdl.releasePixels = !options.headless;
         platform = eng::SdlPlatform::create(sdl);
         if (!platform) {
             std::cerr << "squadrun: cannot open "

@@ -11,6 +11,12 @@ bool Texture::allOpaque(const std::vector<uint8_t>& pixels) {
     return opaque;
 }
 
+void Texture::releasePixels() const {
+    // Every Texture is made (non-const) by make(); a TexturePtr only promises its users it will not change
+    // what they see, and nothing but the backend that uploaded it looks at the pixels.
+    std::vector<uint8_t>().swap(const_cast<Texture*>(this)->pixels);
+}
+
 std::shared_ptr<Texture> Texture::make(std::string name, int width, int height, std::vector<uint8_t> pixels) {
     const bool opaque = allOpaque(pixels);
     return make(std::move(name), width, height, std::move(pixels), opaque);

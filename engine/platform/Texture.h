@@ -26,6 +26,9 @@ struct Texture {
                                          bool opaque);
     /// True when every texel's alpha is 255.
     static bool allOpaque(const std::vector<uint8_t>& pixels);
+    /// Frees the CPU copy of the pixels (a backend that uploaded them and never needs them again). Width,
+    /// height and `opaque` stay. Only for textures made by make(), on the thread that draws.
+    void releasePixels() const;
 };
 
 using TexturePtr = std::shared_ptr<const Texture>;

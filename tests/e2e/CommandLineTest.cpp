@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFlags{{"--clock=-1"}, "--clock: the time must not be negative"},
                     BadFlags{{"--clock", "soon"}, "--clock: expected whole seconds"},
                     BadFlags{{"--clock", "99999999999999999"}, "--clock: expected whole seconds"},
-                    BadFlags{{"--renderer", "opengl"}, "--renderer: expected 'software' or 'accelerated'"},
+                    BadFlags{{"--renderer", "opengl"}, "--renderer: expected 'gles', 'accelerated'"},
                     BadFlags{{"--save-dir", ""}, "--save-dir: expected a path"},
                     BadFlags{{"--input="}, "--input"},
                     // A value left out mid-line: the next flag is taken as the value, and the

@@ -10,18 +10,18 @@ Without a display it runs itself again under xvfb-run.
 """
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xvfb_window  # noqa: E402
 
 DEVICE = (640, 960)
 
 
 def fail(message):
-    print("record_window: FAIL: " + message)
-    sys.exit(1)
+    xvfb_window.fail("record_window", message)
 
 
 def inner(squadrun, res, work):
@@ -31,12 +31,7 @@ def inner(squadrun, res, work):
                              "--res", res, "--save-dir", os.path.join(work, "save"), "--record", rec,
                              "--dump-state", window_state])
     try:
-        found = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                "^Squad Run$"], capture_output=True, text=True)
-        ids = found.stdout.split()
-        if not ids:
-            fail("no window titled 'Squad Run' appeared")
-        window = ids[0]
+        window = xvfb_window.find_window("record_window")
         time.sleep(1.0)
 
         def xdo(*args):
@@ -54,12 +49,7 @@ def inner(squadrun, res, work):
         xdo("mouseup", "1")
         time.sleep(1.0)
     finally:
-        game.terminate()  # SDL turns SIGTERM into a quit request
-        try:
-            code = game.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            game.kill()
-            fail("the program did not exit after the quit request")
+        code = xvfb_window.stop(game, "record_window", timeout=20)
     if code != 0:
         fail("the window run exited %d" % code)
     with open(rec) as f:
@@ -83,23 +73,5 @@ def inner(squadrun, res, work):
           % (window["frame"], len(moves)))
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        sys.exit(2)
-    squadrun, res = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if not os.environ.get("DISPLAY"):
-        if not shutil.which("xvfb-run"):
-            fail("xvfb-run is not installed")
-        cmd = ["xvfb-run", "-a", "-s", "-screen 0 800x1100x24", sys.executable, os.path.abspath(__file__),
-               squadrun, res]
-        sys.exit(subprocess.run(cmd).returncode)
-    work = tempfile.mkdtemp(prefix="squadrun-record-")
-    try:
-        inner(squadrun, res, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    main()
+    xvfb_window.main(__file__, __doc__, inner, "record_window")

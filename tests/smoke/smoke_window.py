@@ -6,13 +6,14 @@ usage: smoke_window.py SQUADRUN RES_DIR
 Without a display it runs itself again under xvfb-run.
 """
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xvfb_window  # noqa: E402
 
 DEVICE = (640, 960)
 # Taps in design units (origin bottom left, y up) and the headless tick each lands on. On a 640-wide
@@ -26,8 +27,7 @@ SETTLE_TIMEOUT = 20.0
 
 
 def fail(message):
-    print("smoke: FAIL: " + message)
-    sys.exit(1)
+    xvfb_window.fail("smoke", message)
 
 
 def read_png(path):
@@ -174,12 +174,7 @@ def inner(squadrun, res, work):
     game = subprocess.Popen([squadrun, "--renderer", "software", "--mute", "--device", "%dx%d" % DEVICE,
                              "--res", res, "--save-dir", os.path.join(work, "save-window")])
     try:
-        found = subprocess.run(["timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                "^Squad Run$"], capture_output=True, text=True)
-        ids = found.stdout.split()
-        if not ids:
-            fail("no window titled 'Squad Run' appeared")
-        window = ids[0]
+        window = xvfb_window.find_window("smoke")
         before = settle(window)
         for x, y in PRESSES:
             px, py = int(x), int(DEVICE[1] - y)
@@ -194,34 +189,11 @@ def inner(squadrun, res, work):
             fail("the presses did not change the window")
         compare(got, want)
     finally:
-        game.terminate()  # SDL turns SIGTERM into a quit request
-        try:
-            code = game.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            game.kill()
-            fail("the program did not exit after the quit request")
+        code = xvfb_window.stop(game, "smoke", timeout=10)
     if code != 0:
         fail("the program exited %d after the quit request" % code)
     print("smoke: window matches the headless screenshot")
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        sys.exit(2)
-    squadrun, res = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    if not os.environ.get("DISPLAY"):
-        if not shutil.which("xvfb-run"):
-            fail("xvfb-run is not installed")
-        cmd = ["xvfb-run", "-a", "-s", "-screen 0 800x1100x24", sys.executable, os.path.abspath(__file__),
-               squadrun, res]
-        sys.exit(subprocess.run(cmd).returncode)
-    work = tempfile.mkdtemp(prefix="squadrun-smoke-")
-    try:
-        inner(squadrun, res, work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    main()
+    xvfb_window.main(__file__, __doc__, inner, "smoke")

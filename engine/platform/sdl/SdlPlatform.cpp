@@ -2,6 +2,7 @@
 
 #include "base/Log.h"
 #include "base/WholeFile.h"
+#include "platform/sdl/RunSampling.h"
 #include "platform/sdl/SdlAudioDevice.h"
 
 #include <SDL_image.h>
@@ -222,6 +223,36 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options) {
     return p;
 }
 
+bool SdlPlatform::openWindow(bool opengl) {
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (opengl) flags |= SDL_WINDOW_OPENGL;
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              options.width, options.height, flags);
+    if (!window) {
+        log("SDL: cannot open the window: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlPlatform::openGles() {
+    std::string why;
+    gles = GlesRenderer::create(window, options.vsync, why);
+    if (!gles) {
+        log("SDL: our OpenGL ES 3 renderer cannot start (%s); using SDL's renderers", why.c_str());
+        return false;
+    }
+    gles->setReleasePixels(options.releasePixels);
+    return true;
+}
+
+std::string SdlPlatform::rendererName() const {
+    if (gles) return "gles (" + gles->deviceName() + ")";
+    SDL_RendererInfo info{};
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.name) return info.name;
+    return "?";
+}
+
 bool SdlPlatform::open() {
     if (options.width <= 0 || options.height <= 0) {
         log("SDL: the device size %d x %d is not usable", options.width, options.height);
@@ -248,12 +279,14 @@ bool SdlPlatform::open() {
         log("SDL: cannot start video: %s", SDL_GetError());
         return false;
     }
-    window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        log("SDL: cannot open the window: %s", SDL_GetError());
-        return false;
+    // Our own renderer needs an OpenGL window; when it cannot start, the window is made again without
+    // OpenGL (still hidden), as SDL's software renderer needs.
+    const bool tryGles = options.renderer == SdlOptions::Renderer::Gles;
+    if (!openWindow(tryGles)) return false;
+    if (tryGles && !openGles()) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+        if (!openWindow(false)) return false;
     }
     if (!options.iconPath.empty()) {
         if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
@@ -283,35 +316,42 @@ bool SdlPlatform::open() {
         if (!r) r = SDL_CreateRenderer(window, -1, kind | SDL_RENDERER_TARGETTEXTURE);
         return r;
     };
-    bool accelerated = options.renderer != SdlOptions::Renderer::Software;
-    if (options.renderer == SdlOptions::Renderer::Auto) {
-        // Asked of a hidden window of its own: a GL renderer made on the game's window and then dropped
-        // leaves that window unfit for the software renderer.
-        if (const char* cpu = cpuRasteriserIn(probeGlRenderer())) {
-            log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer accelerated "
-                "keeps OpenGL)",
-                cpu);
-            accelerated = false;
+    if (!gles) {
+        // Our renderer having failed, SDL's are chosen as they are without a choice.
+        const SdlOptions::Renderer choice =
+            options.renderer == SdlOptions::Renderer::Gles ? SdlOptions::Renderer::Auto : options.renderer;
+        bool accelerated = choice != SdlOptions::Renderer::Software;
+        if (choice == SdlOptions::Renderer::Auto) {
+            // Asked of a hidden window of its own: a GL renderer made on the game's window and then dropped
+            // leaves that window unfit for the software renderer.
+            if (const char* cpu = cpuRasteriserIn(probeGlRenderer())) {
+                log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer "
+                    "accelerated "
+                    "keeps OpenGL)",
+                    cpu);
+                accelerated = false;
+            }
         }
+        if (accelerated) {
+            renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
+            if (!renderer)
+                log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
+        }
+        if (!renderer) {
+            software = true;
+            // The software renderer draws into the window's surface; without this SDL would present that
+            // surface through a GL texture on X11, loading a whole GL stack to copy pixels.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer = tryRenderer(SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer) {
+            log("SDL: cannot open a renderer: %s", SDL_GetError());
+            return false;
+        }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+            software = true;
     }
-    if (accelerated) {
-        renderer = tryRenderer(SDL_RENDERER_ACCELERATED);
-        if (!renderer) log("SDL: no accelerated renderer (%s); using the software renderer", SDL_GetError());
-    }
-    if (!renderer) {
-        software = true;
-        // The software renderer draws into the window's surface; without this SDL would present that
-        // surface through a GL texture on X11, loading a whole GL stack to copy pixels.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer = tryRenderer(SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer) {
-        log("SDL: cannot open a renderer: %s", SDL_GetError());
-        return false;
-    }
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) software = true;
-
     outputSize(reportedWidth, reportedHeight);
     if (options.mute)
         audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
@@ -371,6 +411,7 @@ std::optional<WindowGeometry> SdlPlatform::windowGeometry() const {
 
 SdlPlatform::~SdlPlatform() {
     audioDevice.reset();
+    gles.reset();
     for (auto& [id, upload] : uploads)
         if (upload.texture) SDL_DestroyTexture(upload.texture);
     if (snapshotTarget) SDL_DestroyTexture(snapshotTarget);
@@ -383,6 +424,10 @@ SdlPlatform::~SdlPlatform() {
 }
 
 void SdlPlatform::outputSize(int& w, int& h) const {
+    if (gles && !options.headless) {
+        gles->drawableSize(w, h);
+        return;
+    }
     if (options.headless || SDL_GetRendererOutputSize(renderer, &w, &h) != 0) {
         w = options.width;
         h = options.height;
@@ -494,17 +539,27 @@ void SdlPlatform::render(const DrawList& list, float scale) {
         if (c.kind != DrawCommand::Kind::CaptureSnapshot || !list.snapshot) continue;
         int w = 0, h = 0;
         outputSize(w, h);
-        captureSnapshot(*list.snapshot, scale, w, h);
+        if (gles)
+            gles->captureSnapshot(*list.snapshot, scale, w, h);
+        else
+            captureSnapshot(*list.snapshot, scale, w, h);
         break;
     }
     if (options.headless) return;
     draw(list, scale);
-    SDL_RenderPresent(renderer);
+    if (gles)
+        gles->present();
+    else
+        SDL_RenderPresent(renderer);
 }
 
 void SdlPlatform::prepareTexture(const TexturePtr& texture) {
     // A headless run rasterises only for screenshots: uploading everything ahead would be wasted there.
-    if (texture && !options.headless) textureFor(texture);
+    if (!texture || options.headless) return;
+    if (gles)
+        gles->prepare(texture);
+    else
+        textureFor(texture);
 }
 
 SDL_Texture* SdlPlatform::textureFor(const TexturePtr& texture) {
@@ -527,6 +582,8 @@ SDL_Texture* SdlPlatform::textureFor(const TexturePtr& texture) {
             SDL_SetTextureBlendMode(up.texture, SDL_BLENDMODE_BLEND);
             // The software rasteriser samples nearest either way; smoothing elsewhere keeps scaled art clean.
             if (!software) SDL_SetTextureScaleMode(up.texture, SDL_ScaleModeLinear);
+            // SDL's texture (GPU memory, or the software renderer's own surface) is all that draws it now.
+            if (options.releasePixels) texture->releasePixels();
         }
     }
     return uploads.emplace(texture->id, up).first->second.texture;
@@ -554,25 +611,18 @@ void SdlPlatform::sweepUploads() {
 void SdlPlatform::chooseSampling(SDL_Texture* tex, const Texture& texture, const Vertex* src, float ox,
                                  float bottom, float scale) {
     const size_t n = scratch.size();
-    bool blend = !texture.opaque;
-    for (size_t i = 0; i < n && !blend; ++i)
-        blend = src[i].color.a != 255;
-    const SDL_BlendMode mode = blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    const SDL_BlendMode mode = runNeedsBlending(texture, src, n) ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
     if (SDL_BlendMode was; SDL_GetTextureBlendMode(tex, &was) == 0 && was != mode)
         SDL_SetTextureBlendMode(tex, mode);
     if (software) return;
-    bool exact = true;
-    for (size_t i = 0; i + 3 <= n && exact; i += 3) {
-        const float dx = ox + src[i].pos.x * scale - src[i].uv.x;
-        const float dy = bottom - src[i].pos.y * scale - src[i].uv.y;
-        exact = dx == std::floor(dx) && dy == std::floor(dy);
-        for (size_t k = i + 1; k < i + 3 && exact; ++k)
-            exact = ox + src[k].pos.x * scale - src[k].uv.x == dx &&
-                    bottom - src[k].pos.y * scale - src[k].uv.y == dy;
-    }
-    const SDL_ScaleMode sampling = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-    if (SDL_ScaleMode was; SDL_GetTextureScaleMode(tex, &was) == 0 && was != sampling)
+    const SDL_ScaleMode sampling =
+        runIsTexelExact(src, n, ox, bottom, scale) ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    // SDL queues draws and sets a texture's sampling at once, so the draws still queued would take the new
+    // sampling too: they go out first.
+    if (SDL_ScaleMode was; SDL_GetTextureScaleMode(tex, &was) == 0 && was != sampling) {
+        SDL_RenderFlush(renderer);
         SDL_SetTextureScaleMode(tex, sampling);
+    }
 }
 
 void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight,
@@ -659,6 +709,10 @@ void SdlPlatform::captureSnapshot(const DrawList& snapshot, float scale, int fra
 void SdlPlatform::draw(const DrawList& list, float scale) {
     int w = 0, h = 0;
     outputSize(w, h);
+    if (gles) {
+        gles->draw(list, scale, w, h);
+        return;
+    }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -668,6 +722,11 @@ void SdlPlatform::draw(const DrawList& list, float scale) {
 
 bool SdlPlatform::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     outputSize(width, height);
+    if (gles) {
+        const DrawList empty;
+        draw(lastList ? *lastList : empty, lastScale);
+        return gles->readPixels(rgba, width, height);
+    }
     if (lastList) {
         draw(*lastList, lastScale);
     } else {

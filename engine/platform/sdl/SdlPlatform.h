@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/sdl/GlesRenderer.h"
 #include "platform/sdl/SdlInput.h"
 #include "platform/sdl/WindowPlacement.h"
 
@@ -23,7 +24,9 @@ struct SdlOptions {
     std::string title; // the window's, given by the program
     // Auto: the accelerated renderer unless its OpenGL rasterises on the CPU (llvmpipe, softpipe, swrast),
     // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
-    enum class Renderer { Auto, Accelerated, Software } renderer = Renderer::Auto;
+    // Accelerated and Software: SDL's renderers. Gles: our own OpenGL ES 3 renderer (GlesRenderer); when
+    // its context or shader cannot be made, one log line and SDL's renderers as Auto picks them.
+    enum class Renderer { Auto, Accelerated, Software, Gles } renderer = Renderer::Auto;
     bool mute = false;
     // A window only. The first window is the largest of the width : height shape whose frame fits the
     // display's usable area, centred, unless `remembered` still fits some display; then it is that.
@@ -32,10 +35,13 @@ struct SdlOptions {
     // A picture file for the window's icon; none when empty or unreadable.
     std::string iconPath;
     bool vsync = true; // present on the display's refresh when the driver offers it
+    // Free a picture's CPU pixels once it is uploaded (a window: the renderer's copy is all that draws it).
+    // Never in a headless run, whose textures may be drawn again by another platform in the same process.
+    bool releasePixels = false;
 };
 
-// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer, SDL input and our mixer on
-// SDL audio.
+// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer or our own OpenGL ES 3
+// renderer (GlesRenderer, which draws the same pixels), SDL input and our mixer on SDL audio.
 //
 // Drawing: design units become device pixels as (canvas x + x * scale, canvas bottom - y * scale), so the
 // design origin sits at the bottom left of the list's canvas; nothing is drawn outside the canvas, and the
@@ -68,8 +74,12 @@ public:
     void draw(const DrawList& list, float scale);
     /// Rasterises the last rendered list and reads it back as RGBA8 rows top to bottom, frame-sized.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
-    /// The renderer, for benchmarks that compare against raw SDL calls.
+    /// SDL's renderer, for benchmarks that compare against raw SDL calls; nullptr on our own renderer.
     SDL_Renderer* sdlRenderer() const { return renderer; }
+    /// True when our own OpenGL ES 3 renderer draws.
+    bool glesRenderer() const { return gles != nullptr; }
+    /// A name for the renderer in use: "gles (DEVICE)", or SDL's renderer's name.
+    std::string rendererName() const;
     /// The name of a CPU rasteriser in an OpenGL renderer string ("llvmpipe (LLVM 15.0.6, 256 bits)"), or
     /// nullptr when it names none.
     static const char* cpuRasteriserIn(const std::string& glRenderer);
@@ -79,11 +89,13 @@ public:
     /// maximised, to come back to next time; nullopt headless.
     std::optional<WindowGeometry> windowGeometry() const;
     /// Textures currently uploaded (tests check that dead ones are dropped).
-    size_t uploadCount() const { return uploads.size(); }
+    size_t uploadCount() const { return gles ? gles->uploadCount() : uploads.size(); }
 
 private:
     explicit SdlPlatform(const SdlOptions& opts) : options(opts) {}
     bool open();
+    bool openWindow(bool opengl);
+    bool openGles();
     struct Upload {
         std::weak_ptr<const Texture> source;
         SDL_Texture* texture = nullptr; // null when the upload failed: such a picture draws nothing
@@ -107,6 +119,7 @@ private:
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr; // the headless target
     SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<GlesRenderer> gles; // our own renderer; SDL's `renderer` is null while it draws
     std::unique_ptr<AudioDevice> audioDevice;
     SdlInput input;
     int reportedWidth = 0; // the frame size last reported

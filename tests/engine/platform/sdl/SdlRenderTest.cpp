@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -58,15 +59,38 @@ void addSprite(DrawList& list, const TexturePtr& t, Rect r, float degreesCw = 0,
     list.addQuad(t, corners, uv, color);
 }
 
-class SdlRender : public ::testing::Test {
+enum class Renderer { Software, Gles };
+
+// Every case runs on SDL's software renderer (the headless surface) and on our OpenGL ES 3 renderer in a
+// window of SDL's offscreen video driver (an EGL surface, no display needed), which must agree.
+class SdlRender : public ::testing::TestWithParam<Renderer> {
 protected:
-    void SetUp() override {
+    void SetUp() override { open(false); }
+    void TearDown() override {
+        platform.reset();
+        if (hadDriver)
+            setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+    void open(bool releasePixels) {
+        platform.reset();
         SdlOptions o;
-        o.headless = true;
         o.width = 64;
         o.height = 64;
+        o.releasePixels = releasePixels;
+        if (GetParam() == Renderer::Software) {
+            o.headless = true;
+        } else {
+            if (const char* d = std::getenv("SDL_VIDEODRIVER")) hadDriver = true, oldDriver = d;
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            o.renderer = SdlOptions::Renderer::Gles;
+            o.mute = true;
+            o.vsync = false;
+        }
         platform = SdlPlatform::create(o);
         ASSERT_TRUE(platform);
+        if (GetParam() == Renderer::Gles) ASSERT_TRUE(platform->glesRenderer()) << platform->rendererName();
     }
     // Renders `list` and reads the frame back.
     void frame(const DrawList& list, float scale = 1) {
@@ -84,6 +108,8 @@ protected:
     std::unique_ptr<SdlPlatform> platform;
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
+    bool hadDriver = false;
+    std::string oldDriver;
 };
 
 ::testing::AssertionResult pixelIs(Color4B got, Color4B want, int x, int y) {
@@ -111,7 +137,7 @@ struct SpriteCase {
 
 // The picture covers design (10,10)-(26,26); at scale 1 on a 64-high frame that is device x 10..26,
 // y 38..54, so its top-left quadrant is around (14, 42) and its bottom-right around (22, 50).
-TEST_F(SdlRender, SpriteLandsOnExpectedPixels) {
+TEST_P(SdlRender, SpriteLandsOnExpectedPixels) {
     const Color4B half{128, 128, 128, 255};
     const std::vector<SpriteCase> cases = {
         {"placed",
@@ -195,7 +221,7 @@ TEST_F(SdlRender, SpriteLandsOnExpectedPixels) {
     }
 }
 
-TEST_F(SdlRender, UntexturedTrianglesFillWithTheirColour) {
+TEST_P(SdlRender, UntexturedTrianglesFillWithTheirColour) {
     DrawList list;
     Vec2 pos[4] = {{0, 0}, {32, 0}, {32, 32}, {0, 32}};
     Vec2 uv[4] = {};
@@ -229,7 +255,7 @@ int unmatchedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 
 // A 4 x 6 picture inside an 8 x 12 source with a transparent margin, stored trimmed in a sheet (as is or
 // turned a quarter clockwise), must draw as the untrimmed picture does.
-TEST_F(SdlRender, TrimmedAtlasFrameMatchesUntrimmed) {
+TEST_P(SdlRender, TrimmedAtlasFrameMatchesUntrimmed) {
     const int srcW = 8, srcH = 12, left = 2, top = 3, w = 4, h = 6;
     auto content = [](int u, int v) {
         return Color4B{static_cast<uint8_t>(40 + 50 * u), static_cast<uint8_t>(20 + 35 * v), 200, 255};
@@ -257,6 +283,10 @@ TEST_F(SdlRender, TrimmedAtlasFrameMatchesUntrimmed) {
     };
     for (Case c : {Case{false, 1}, Case{false, 1.5f}, Case{true, 1}, Case{true, 2}, Case{true, 1.125f}}) {
         SCOPED_TRACE(::testing::Message() << "rotated " << c.rotated << " scale " << c.scale);
+        // Scaled, the GPU filters, blending neighbouring texels into colours of neither picture (the trimmed
+        // frame's neighbours in its sheet are not the untrimmed margin); where scaled and turned pictures
+        // land is pinned by the sprites above.
+        if (GetParam() == Renderer::Gles && c.scale != 1) continue;
         DrawList plain;
         addSprite(plain, untrimmed, Rect(10, 10, srcW, srcH));
         frame(plain, c.scale);
@@ -311,7 +341,7 @@ void addFan(DrawList& list, const TexturePtr& t, Vec2 centre, float half, float 
     }
 }
 
-TEST_F(SdlRender, RadialFanFillsClockwiseFromTwelve) {
+TEST_P(SdlRender, RadialFanFillsClockwiseFromTwelve) {
     struct Case {
         float percent;
         bool topRight, bottomRight, bottomLeft, topLeft;
@@ -341,7 +371,7 @@ TEST_F(SdlRender, RadialFanFillsClockwiseFromTwelve) {
 
 // The old screen is captured once and sampled by later frames' snapshot triangles (y-up design uvs), even
 // in a headless run that rasterises only when pixels are asked for.
-TEST_F(SdlRender, SnapshotIsCapturedOnceAndSampledByLaterFrames) {
+TEST_P(SdlRender, SnapshotIsCapturedOnceAndSampledByLaterFrames) {
     const TexturePtr white = makeTexture(1, 1, [](int, int) { return kWhite; });
     DrawList old;
     addSprite(old, white, Rect(0, 0, 64, 32), 0, false, kRed);    // bottom half red
@@ -383,7 +413,7 @@ TEST_F(SdlRender, SnapshotIsCapturedOnceAndSampledByLaterFrames) {
 // A canvas of 32 x 64 pixels at x 16 of the 64 x 64 frame, 64 design units wide (scale 0.5): the design
 // origin is device (16, 64), and nothing lands in the bands at x < 16 and x >= 48, even a picture
 // reaching far past the canvas, or the snapshot sampled through the same canvas.
-TEST_F(SdlRender, TheCanvasPlacesTheDesignAndClipsTheBands) {
+TEST_P(SdlRender, TheCanvasPlacesTheDesignAndClipsTheBands) {
     const TexturePtr white = makeTexture(1, 1, [](int, int) { return kWhite; });
     const Rect canvas{16, 0, 32, 64};
     DrawList old;
@@ -416,7 +446,7 @@ TEST_F(SdlRender, TheCanvasPlacesTheDesignAndClipsTheBands) {
         EXPECT_TRUE(pixelIs(at(p.x, p.y), p.color, p.x, p.y));
 }
 
-TEST_F(SdlRender, UploadsAreReusedAndDroppedWhenTheirTextureDies) {
+TEST_P(SdlRender, UploadsAreReusedAndDroppedWhenTheirTextureDies) {
     DrawList list;
     TexturePtr pic = quadrants();
     addSprite(list, pic, Rect(0, 0, 8, 8));
@@ -430,7 +460,7 @@ TEST_F(SdlRender, UploadsAreReusedAndDroppedWhenTheirTextureDies) {
     EXPECT_EQ(platform->uploadCount(), 0u);
 }
 
-TEST_F(SdlRender, BrokenCommandsDrawNothingAndLogOnce) {
+TEST_P(SdlRender, BrokenCommandsDrawNothingAndLogOnce) {
     support::LogCapture log;
     auto& lines = log.lines;
     DrawList list;
@@ -460,7 +490,7 @@ std::string slurp(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST_F(SdlRender, ScreenshotIsADeviceSizedPngWithTheSameBytesEveryTime) {
+TEST_P(SdlRender, ScreenshotIsADeviceSizedPngWithTheSameBytesEveryTime) {
     const auto dir = std::filesystem::temp_directory_path() / ("sdl_shot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     DrawList list;
@@ -479,6 +509,27 @@ TEST_F(SdlRender, ScreenshotIsADeviceSizedPngWithTheSameBytesEveryTime) {
     EXPECT_FALSE(platform->screenshot((dir / "no such folder" / "c.png").string()));
     std::filesystem::remove_all(dir);
 }
+
+// A window's pictures are kept only by the renderer once uploaded; what they show does not change.
+TEST_P(SdlRender, PicturesDrawTheSameOnceTheirCpuPixelsAreFreed) {
+    open(true);
+    const TexturePtr pic = quadrants();
+    DrawList list;
+    addSprite(list, pic, Rect(10, 10, 16, 16));
+    addSprite(list, pic, Rect(40, 40, 16, 16), 90); // the same picture turned: a second run of it
+    frame(list);
+    EXPECT_TRUE(pic->pixels.empty());
+    EXPECT_EQ(pic->width, 8);
+    frame(list); // drawn again from the upload alone
+    for (const Probe& p :
+         std::vector<Probe>{{14, 42, kRed}, {22, 50, kWhite}, {52, 12, kRed}, {44, 20, kWhite}})
+        EXPECT_TRUE(pixelIs(at(p.x, p.y), p.color, p.x, p.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SdlRender, ::testing::Values(Renderer::Software, Renderer::Gles),
+                         [](const ::testing::TestParamInfo<Renderer>& info) {
+                             return std::string(info.param == Renderer::Software ? "Software" : "Gles");
+                         });
 
 TEST(SdlPlatformOpen, HeadlessReportsItsDeviceSizeAndRejectsAnEmptyOne) {
     SdlOptions o;
