@@ -485,7 +485,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
             sdl.iconPath =
                 (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
         }
-        // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
+        // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
         if (options.renderer)
             sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
                            : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
