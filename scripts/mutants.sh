@@ -38,8 +38,8 @@ mutants=(
   "a gun reloads one shot early|game/actors/Gun.cpp|s/if (bulletsLeft < 1)$/if (bulletsLeft < 2)/|game_tests|*Fir*:BattleRun.*"
   "every second fallen zombie drops|game/battle/BattleField.cpp|s/fallenZombieCount % 3 == 0/fallenZombieCount % 2 == 0/|game_tests|BattleRun.*"
   "the store reads \"+-5\" as -5|engine/assets/storage/KeyValueStore.cpp|s/if (first != last \&\& \*first == '-') return false;//|engine_tests|KeyValueStore.*"
-  "upgrade price one step off|game/state/Upgrades.h|s/static_cast<long long>(kPriceStep) \* level;/static_cast<long long>(kPriceStep) * (level + 1);/|game_tests|Shop.*"
-  "a timed tool one second longer at level 2|game/state/Upgrades.h|s/kToolSeconds{{20, 25, 30}}/kToolSeconds{{20, 26, 30}}/|game_tests|BattleRun.*"
+  "upgrade price one step off|game/state/Upgrades.cpp|s/static_cast<long long>(kPriceStep) \* level;/static_cast<long long>(kPriceStep) * (level + 1);/|game_tests|Shop.*"
+  "a timed tool one second longer at level 2|game/state/Upgrades.cpp|s/kToolSeconds{{20, 25, 30}}/kToolSeconds{{20, 26, 30}}/|game_tests|BattleRun.*"
 )
 
 echo "mutants: building the scratch copy in $bld ($jobs jobs)"

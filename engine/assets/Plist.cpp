@@ -196,23 +196,23 @@ const std::string* stringField(const Dict& dict, const char* key) {
     return v ? v->string() : nullptr;
 }
 
-// The readers shared by formats 1 to 3: a "{{x,y},{w,h}}" or "{x,y}" string under `key`.
-Fault rectField(const Dict& f, const char* key, Rect& out) {
+// The readers shared by formats 1 to 3: a "{{x,y},{w,h}}" (Rect) or "{x,y}" (Vec2) string under `key`.
+template <class T>
+Fault geometryField(const Dict& f, const char* key, std::optional<T> (*parse)(std::string_view), T& out) {
     const std::string* text = stringField(f, key);
     if (!text) return std::string("missing \"") + key + "\"";
-    auto rect = parsePlistRect(*text);
-    if (!rect) return std::string("bad \"") + key + "\" \"" + *text + "\"";
-    out = *rect;
+    auto value = parse(*text);
+    if (!value) return std::string("bad \"") + key + "\" \"" + *text + "\"";
+    out = *value;
     return {};
 }
 
+Fault rectField(const Dict& f, const char* key, Rect& out) {
+    return geometryField(f, key, parsePlistRect, out);
+}
+
 Fault pointField(const Dict& f, const char* key, Vec2& out) {
-    const std::string* text = stringField(f, key);
-    if (!text) return std::string("missing \"") + key + "\"";
-    auto point = parsePlistPoint(*text);
-    if (!point) return std::string("bad \"") + key + "\" \"" + *text + "\"";
-    out = *point;
-    return {};
+    return geometryField(f, key, parsePlistPoint, out);
 }
 
 // Some writers store the untrimmed size negated; its magnitude is what counts.

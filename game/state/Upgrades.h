@@ -75,9 +75,7 @@ inline int levelOf(Tab tab, int row) {
 }
 
 /// The price of the level above `level`. Computed wide so that a corrupt stored level cannot overflow it.
-constexpr long long priceOf(int level) {
-    return static_cast<long long>(kPriceStep) * level;
-}
+long long priceOf(int level);
 
 // What each of the three levels buys. A level outside 1..3 (only a damaged save has one) buys nothing:
 // each reader says what happens then.
@@ -100,29 +98,22 @@ struct GunStats {
     bool keepsCurrent = false;
 };
 
-// The numbers each level buys, by the upgrade that buys them.
+// The numbers each level buys, by the upgrade that buys them (defined in Upgrades.cpp).
 
 // The six guns, by kind.
-inline constexpr std::array<ByLevel<GunStats>, 6> kGuns = {{
-    {{{{0, 0, true}, {10, 7, false}, {8, 8, false}}}},
-    {{{{10, 10, false}, {8, 12, false}, {7, 15, false}}}},
-    {{{{10, 10, false}, {8, 12, false}, {6, 15, false}}}},
-    {{{{15, 3, false}, {15, 5, false}, {15, 7, false}}}},
-    {{{{8, 16, false}, {6, 18, false}, {5, 20, false}}}},
-    {{{{6, 20, false}, {5, 25, false}, {5, 30, false}}}},
-}};
+extern const std::array<ByLevel<GunStats>, 6> kGuns;
 // Tool 1: the life a medical kit gives back.
-inline constexpr ByLevel<int> kMedicalKitLife{{1, 2, 3}};
+extern const ByLevel<int> kMedicalKitLife;
 // Tools 2, 3 and 5: seconds of the speed-up, the armour shell and the faster fire rate.
-inline constexpr ByLevel<int> kToolSeconds{{20, 25, 30}};
+extern const ByLevel<int> kToolSeconds;
 // Tool 5 also: the shots a called helicopter fires.
-inline constexpr ByLevel<int> kHelicopterShots{{30, 35, 50}};
+extern const ByLevel<int> kHelicopterShots;
 // Each survivor: his life and full life.
-inline constexpr ByLevel<int> kSurvivorLife{{3, 4, 5}};
+extern const ByLevel<int> kSurvivorLife;
 // The captain: his life and full life, his speed in pixels a frame, one bomb's damage, a coin's worth.
-inline constexpr ByLevel<int> kCaptainLife{{5, 6, 8}};
-inline constexpr ByLevel<int> kCaptainSpeed{{5, 6, 8}};
-inline constexpr ByLevel<int> kBombDamage{{31, 51, 101}};
-inline constexpr ByLevel<int> kCoinValue{{1, 2, 3}};
+extern const ByLevel<int> kCaptainLife;
+extern const ByLevel<int> kCaptainSpeed;
+extern const ByLevel<int> kBombDamage;
+extern const ByLevel<int> kCoinValue;
 
 } // namespace upgrades

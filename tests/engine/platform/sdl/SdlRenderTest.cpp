@@ -90,7 +90,9 @@ protected:
         }
         platform = SdlPlatform::create(o);
         ASSERT_TRUE(platform);
-        if (GetParam() == Renderer::Gles) ASSERT_TRUE(platform->glesRenderer()) << platform->rendererName();
+        if (GetParam() == Renderer::Gles) {
+            ASSERT_TRUE(platform->glesRenderer()) << platform->rendererName();
+        }
     }
     // Renders `list` and reads the frame back.
     void frame(const DrawList& list, float scale = 1) {
@@ -527,8 +529,8 @@ TEST_P(SdlRender, PicturesDrawTheSameOnceTheirCpuPixelsAreFreed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SdlRender, ::testing::Values(Renderer::Software, Renderer::Gles),
-                         [](const ::testing::TestParamInfo<Renderer>& info) {
-                             return std::string(info.param == Renderer::Software ? "Software" : "Gles");
+                         [](const ::testing::TestParamInfo<Renderer>& test) {
+                             return std::string(test.param == Renderer::Software ? "Software" : "Gles");
                          });
 
 TEST(SdlPlatformOpen, HeadlessReportsItsDeviceSizeAndRejectsAnEmptyOne) {
