@@ -1,8 +1,9 @@
 #include "assets/Plist.h"
 
+#include "base/Decimal.h"
+
 #include <pugixml.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -28,10 +29,7 @@ std::string_view trim(std::string_view s) {
 std::optional<double> parseNumber(std::string_view text) {
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return parseDecimal(text);
 }
 
 bool parseValue(const pugi::xml_node& node, PlistValue& out, int depth, std::string* error) {
