@@ -76,9 +76,13 @@ nlohmann::json stateDump(int64_t frame) {
     return out;
 }
 
-bool writeJsonFile(const std::string& path, const nlohmann::json& json, std::string& error) {
+std::string jsonText(const nlohmann::json& json) {
     // Labels may hold any bytes the game set; replace what is not UTF-8 rather than throw.
-    std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+bool writeJsonFile(const std::string& path, const nlohmann::json& json, std::string& error) {
+    std::string text = jsonText(json);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (file) file.close();

@@ -22,6 +22,9 @@ nlohmann::json stateDump(int64_t frame);
 /// no screen runs.
 std::string runningScreenName();
 
+/// `json` as the dump files hold it: two-space indents, invalid UTF-8 replaced, a final newline.
+std::string jsonText(const nlohmann::json& json);
+
 /// Writes `json` to `path` (two-space indents, invalid UTF-8 replaced); on failure returns false with
 /// a message naming the path in `error`.
 bool writeJsonFile(const std::string& path, const nlohmann::json& json, std::string& error);

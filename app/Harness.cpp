@@ -1,7 +1,9 @@
 #include "Harness.h"
 
 #include "Autoplay.h"
+#ifndef __EMSCRIPTEN__
 #include "Balance.h"
+#endif
 #include "Dumps.h"
 #include "FileText.h"
 #include "InputScript.h"
@@ -33,8 +35,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +62,28 @@ constexpr int kMaxBacklogTicks = 8;
 // Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
 constexpr int64_t kRunReportLeadIn = 2000;
 
+#ifdef __EMSCRIPTEN__
+// The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
+// clang-format off
+EM_JS(char*, squadrunScriptDirectory, (), {
+    return allocateUTF8(typeof scriptDirectory === "string" ? scriptDirectory : "");
+});
+// Calls the page's Module[name]() when the page defines it (the first frame, the end of the game).
+EM_JS(void, callPageHook, (const char* name), {
+    var hook = Module[UTF8ToString(name)];
+    if (typeof hook === "function") hook();
+});
+// clang-format on
+#endif
+
 std::string programDir(const char* argv0) {
+#ifdef __EMSCRIPTEN__
+    if (char* dir = squadrunScriptDirectory()) {
+        std::string folder = dir;
+        std::free(dir);
+        if (!folder.empty()) return fs::path(folder).lexically_normal().string();
+    }
+#endif
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) exe = fs::absolute(argv0 ? argv0 : "", ec);
@@ -82,11 +110,26 @@ public:
         : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(t.monkey), tools(t),
           frameLog(log) {}
 
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run() {
+        if (active == this) active = nullptr;
+    }
+
     int loop() {
-        auto* director = eng::Director::getInstance();
+        active = this;
+#ifdef __EMSCRIPTEN__
+        // A page cannot block: the browser calls a frame function on each display refresh. main() never
+        // returns, but its stack frame does not survive either (the runtime reuses the stack), so this
+        // Run lives on the heap and holds nothing of runMain's frame but heap objects.
+        if (platform.realTime()) {
+            emscripten_set_main_loop_arg([](void* run) { static_cast<Run*>(run)->browserFrame(); }, this, 0,
+                                         true);
+            return 0; // not reached
+        }
+#endif
         auto next = std::chrono::steady_clock::now();
-        while (!director->hasEnded() && (!options.frames || tick < *options.frames) && !monkeyFailed &&
-               !(tools.report && tools.report->done())) {
+        while (!finished()) {
             if (platform.realTime()) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
@@ -96,6 +139,26 @@ public:
             }
             step();
         }
+        return complete();
+    }
+
+    /// The run the program is in, for hosts that ask for dumps or queue input between ticks.
+    static Run* active;
+    int64_t ticksRun() const {
+        return tick;
+    }
+    void queue(eng::InputEvent event) {
+        queued.push_back(std::move(event));
+    }
+
+private:
+    bool finished() const {
+        return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
+               monkeyFailed || (tools.report && tools.report->done());
+    }
+
+    // The end of a run, in a loop or on a page: the final outputs, the tools' files and the exit status.
+    int complete() {
         writeFinal();
         if (tools.recorder) {
             std::string error;
@@ -123,13 +186,37 @@ public:
         return failed ? 1 : 0;
     }
 
-private:
+#ifdef __EMSCRIPTEN__
+    // One display refresh of a page: the ticks that are due at 40 a second, the backlog dropped after a
+    // stall (a hidden page gets no refreshes at all), as the native loop does.
+    void browserFrame() {
+        const double now = emscripten_get_now();
+        constexpr double kTickMs = 25.0;
+        if (nextTickMs == 0 || now - nextTickMs > kTickMs * kMaxBacklogTicks) nextTickMs = now;
+        const bool first = tick == 0;
+        while (nextTickMs <= now && !finished()) {
+            step();
+            nextTickMs += kTickMs;
+        }
+        if (first && tick > 0) callPageHook("onFirstFrame");
+        if (finished()) {
+            emscripten_cancel_main_loop();
+            complete();
+            callPageHook("onGameEnded");
+        }
+    }
+    double nextTickMs = 0;
+#endif
+
     void step() {
         ++tick;
         if (options.clock) eng::setWallClockOverride(clockAtTick(*options.clock, tick));
         auto* director = eng::Director::getInstance();
         events.clear();
         platform.pollEvents(events);
+        events.insert(events.end(), std::make_move_iterator(queued.begin()),
+                      std::make_move_iterator(queued.end()));
+        queued.clear();
         // Script points are design units on the canvas, mapped as the Director maps touches back.
         const eng::View& view = *director->getView();
         player.eventsForTick(tick, view, events);
@@ -182,7 +269,8 @@ private:
         }
     }
 
-    const Options& options;
+    // A copy: on a page the run outlives runMain's stack frame (see loop()).
+    const Options options;
     ScriptPlayer player;
     eng::Platform& platform;
     Monkey* monkey = nullptr;
@@ -192,10 +280,21 @@ private:
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
+    std::vector<eng::InputEvent> queued; // from the host, delivered with the next tick's input
     std::vector<OutputRequest> outputs;
 };
 
+Run* Run::active = nullptr;
+
 } // namespace
+
+int64_t currentTick() {
+    return Run::active ? Run::active->ticksRun() : 0;
+}
+
+void queueInputEvent(eng::InputEvent event) {
+    if (Run::active) Run::active->queue(std::move(event));
+}
 
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved) {
     if (given.empty()) {
@@ -257,10 +356,23 @@ std::string probeWritable(const std::string& dir) {
 
 std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
     if (given.empty()) {
+#ifdef __EMSCRIPTEN__
+        // Under node the program has the host's files and follows the host's convention, as SDL does on
+        // Linux (SDL's own answer here is a folder of its in-memory file system).
+        const char* data = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (data && *data)
+            resolved = (fs::path(data) / "squadrun").string();
+        else if (home && *home)
+            resolved = (fs::path(home) / ".local" / "share" / "squadrun").string();
+        else
+            return "cannot find the per-user data folder: neither XDG_DATA_HOME nor HOME is set";
+#else
         char* pref = SDL_GetPrefPath("", "squadrun");
         if (!pref) return std::string("cannot find the per-user data folder: ") + SDL_GetError();
         resolved = pref;
         SDL_free(pref);
+#endif
     } else {
         resolved = given;
     }
@@ -353,7 +465,14 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         return *parsed.exitCode;
     }
     Options& options = parsed.options;
-    if (options.balanceRuns) return runBalance(options, argc > 0 ? argv[0] : nullptr);
+    if (options.balanceRuns) {
+#ifdef __EMSCRIPTEN__
+        std::cerr << "squadrun: --balance: this build cannot start child processes; use the native program\n";
+        return 1;
+#else
+        return runBalance(options, argc > 0 ? argv[0] : nullptr);
+#endif
+    }
 
     // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
     TemporaryFolder temporarySave;
@@ -556,28 +675,36 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         monkey->start();
     }
+    // On a page the run outlives this stack frame (see Run::loop), so the tools it points to live on
+    // the heap.
     RunTools tools;
     tools.monkey = monkey.get();
-    Autoplay autoplay;
-    if (options.autoplay) tools.autoplay = &autoplay;
-    RunReport report;
-    if (!options.runReport.empty()) {
-        tools.report = &report;
-        report.frameLimit = runReportFrames;
+    std::unique_ptr<Autoplay> autoplay;
+    if (options.autoplay) {
+        autoplay = std::make_unique<Autoplay>();
+        tools.autoplay = autoplay.get();
     }
-    Recorder recorder;
+    std::unique_ptr<RunReport> report;
+    if (!options.runReport.empty()) {
+        report = std::make_unique<RunReport>();
+        report->frameLimit = runReportFrames;
+        tools.report = report.get();
+    }
+    std::unique_ptr<Recorder> recorder;
     if (!options.record.empty()) {
+        recorder = std::make_unique<Recorder>();
         std::string error;
         const eng::Size frame = director->getView()->getFrameSize();
-        if (!recorder.open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                           *options.clock, recordedStartingSave, error)) {
+        if (!recorder->open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
+                            *options.clock, recordedStartingSave, error)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
-        tools.recorder = &recorder;
+        tools.recorder = recorder.get();
     }
-    int status =
-        Run(options, std::move(player), *platform, tools, frameLog.is_open() ? &frameLog : nullptr).loop();
+    int status = std::make_unique<Run>(options, std::move(player), *platform, tools,
+                                       frameLog.is_open() ? &frameLog : nullptr)
+                     ->loop();
 
     // The window's place for next time; losing it costs nothing but a centred window.
     if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(platform.get()); sdl && !options.headless) {

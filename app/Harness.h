@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 namespace eng {
 class Application;
 class SaveFolderLock;
+struct InputEvent;
 } // namespace eng
 
 namespace app {
@@ -21,6 +23,12 @@ using ApplicationFactory = std::function<std::unique_ptr<eng::Application>()>;
 /// could not be written, 2 usage error, 3 a --monkey invariant failed). Messages go to standard error, --help
 /// and --version to standard output.
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
+
+/// The tick the running program has reached (0 before the first and outside runMain), for a host that
+/// asks for a dump between ticks (a browser page).
+int64_t currentTick();
+/// Hands an input event to the running program with the next tick's input (a browser's back button).
+void queueInputEvent(eng::InputEvent event);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
 

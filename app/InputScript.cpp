@@ -1,5 +1,6 @@
 #include "InputScript.h"
 
+#include "base/Decimal.h"
 #include "platform/Platform.h"
 
 #include <charconv>
@@ -67,10 +68,7 @@ std::optional<double> parseDecimal(std::string_view word) {
         if (!digits()) return std::nullopt;
     }
     if (i != word.size()) return std::nullopt;
-    double value = 0;
-    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (ec != std::errc{} || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return eng::parseDecimal(word);
 }
 
 // Words shown in messages are cut short so a garbage line cannot flood the terminal.

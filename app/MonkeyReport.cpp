@@ -1,5 +1,9 @@
 #include "Monkey.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,10 +18,16 @@ namespace app {
 namespace {
 
 double residentMb() {
+#ifdef __EMSCRIPTEN__
+    // The program's memory is the wasm heap; the host process's pages would count the JavaScript
+    // engine's reservations.
+    return static_cast<double>(emscripten_get_heap_size()) / (1024.0 * 1024.0);
+#else
     std::ifstream statm("/proc/self/statm");
     long long pages = 0, resident = 0;
     if (!(statm >> pages >> resident)) return 0;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#endif
 }
 
 } // namespace

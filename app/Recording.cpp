@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -19,8 +21,18 @@ constexpr size_t kBase64Line = 96; // characters of the save per comment line
 // device pixel.
 std::string decimal(double value) {
     char buf[32];
+#ifdef __EMSCRIPTEN__
+    // This standard library has no floating-point to_chars: the fewest significant digits that read
+    // back as the same double (a wasm program runs in the C locale, so the point is a point).
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    return buf;
+#else
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+#endif
 }
 
 std::optional<int64_t> whole(std::string_view text) {

@@ -4,7 +4,9 @@
 # tolerance. Run after the builds it names (CI builds them first):
 #   cmake --preset default && cmake --build --preset default
 #   cmake --preset arm64 && cmake --build --preset arm64      (scripts/install-arm64-deps.sh first)
-# Usage: scripts/cross-check.sh [WORK_DIR]   (default build/cross-check; CROSS_CHECK_JOBS=N runs at once)
+#   cmake --preset web && cmake --build --preset web          (scripts/install-web-deps.sh first)
+# Usage: scripts/cross-check.sh [WORK_DIR]   (default build/cross-check; CROSS_CHECK_JOBS=N runs at once;
+#   CROSS_CHECK_RUNNERS="x86-64 wasm" plays only the runners named, the first of them the reference)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -18,6 +20,7 @@ SHOTDIFF=$ROOT/build/tools/shotdiff/shotdiff
 RUNNERS=(
   "x86-64 build/res build/squadrun"
   "arm64 build-arm64/res qemu-aarch64 build-arm64/squadrun"
+  "wasm build-web/res node build-web/squadrun-node.js"
 )
 
 # Screenshots: SDL 2.26 blends semi-transparent pixels on x86 with an MMX routine that rounds
@@ -41,6 +44,18 @@ for seed in 1 2 3 4 5 6 7 8; do
 done
 
 fail() { echo "cross-check: $*" >&2; exit 1; }
+if [ -n "${CROSS_CHECK_RUNNERS:-}" ]; then
+  chosen=()
+  for want in $CROSS_CHECK_RUNNERS; do
+    found=""
+    for runner in "${RUNNERS[@]}"; do
+      [ "${runner%% *}" = "$want" ] && found=$runner
+    done
+    [ -n "$found" ] || fail "no runner named $want"
+    chosen+=("$found")
+  done
+  RUNNERS=("${chosen[@]}")
+fi
 [ -x "$SHOTDIFF" ] || fail "$SHOTDIFF is missing: build the default preset first"
 for runner in "${RUNNERS[@]}"; do
   read -r name res command <<<"$runner"

@@ -1,8 +1,9 @@
 #include "assets/Plist.h"
 
+#include "base/Decimal.h"
+
 #include <pugixml.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -28,10 +29,7 @@ std::string_view trim(std::string_view s) {
 std::optional<double> parseNumber(std::string_view text) {
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return parseDecimal(text);
 }
 
 bool parseValue(const pugi::xml_node& node, PlistValue& out, int depth, std::string* error) {
@@ -196,23 +194,23 @@ const std::string* stringField(const Dict& dict, const char* key) {
     return v ? v->string() : nullptr;
 }
 
-// The readers shared by formats 1 to 3: a "{{x,y},{w,h}}" or "{x,y}" string under `key`.
-Fault rectField(const Dict& f, const char* key, Rect& out) {
+// The readers shared by formats 1 to 3: a "{{x,y},{w,h}}" (Rect) or "{x,y}" (Vec2) string under `key`.
+template <class T>
+Fault geometryField(const Dict& f, const char* key, std::optional<T> (*parse)(std::string_view), T& out) {
     const std::string* text = stringField(f, key);
     if (!text) return std::string("missing \"") + key + "\"";
-    auto rect = parsePlistRect(*text);
-    if (!rect) return std::string("bad \"") + key + "\" \"" + *text + "\"";
-    out = *rect;
+    auto value = parse(*text);
+    if (!value) return std::string("bad \"") + key + "\" \"" + *text + "\"";
+    out = *value;
     return {};
 }
 
+Fault rectField(const Dict& f, const char* key, Rect& out) {
+    return geometryField(f, key, parsePlistRect, out);
+}
+
 Fault pointField(const Dict& f, const char* key, Vec2& out) {
-    const std::string* text = stringField(f, key);
-    if (!text) return std::string("missing \"") + key + "\"";
-    auto point = parsePlistPoint(*text);
-    if (!point) return std::string("bad \"") + key + "\" \"" + *text + "\"";
-    out = *point;
-    return {};
+    return geometryField(f, key, parsePlistPoint, out);
 }
 
 // Some writers store the untrimmed size negated; its magnitude is what counts.

@@ -247,7 +247,11 @@ TEST_F(HarnessRun, StartUpChecksNameThePath) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(nested))
         names.push_back(e.path().filename().string());
+#ifdef __EMSCRIPTEN__
+    EXPECT_EQ(names, std::vector<std::string>{}); // no file locks there: the folder is not touched
+#else
     EXPECT_EQ(names, std::vector<std::string>{"squadrun.lock"});
+#endif
 }
 
 } // namespace

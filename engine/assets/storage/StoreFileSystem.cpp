@@ -7,6 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+EM_JS(void, tellPageSaveWritten, (), {
+    if (typeof Module["onSaveWritten"] === "function") Module["onSaveWritten"]();
+});
+// clang-format on
+#endif
+
 namespace eng {
 
 PosixStoreFileSystem* PosixStoreFileSystem::getInstance() {
@@ -116,6 +128,13 @@ FileStatus PosixStoreFileSystem::syncDirectory(const std::string& dir) {
     if (fd < 0) return lastError();
     const FileStatus synced = statusOf(::fsync(fd) == 0);
     ::close(fd);
+#ifdef __EMSCRIPTEN__
+    // In a browser the files live in memory and reach the disk (IndexedDB) only when the page copies
+    // them there. The page's hook does so after each finished write, in one IndexedDB transaction, so
+    // a page closed at any moment keeps either the previous save or this one, whole. Node programs have
+    // the host's real files and no hook.
+    if (synced.ok()) tellPageSaveWritten();
+#endif
     return synced;
 }
 

@@ -253,6 +253,7 @@ void SdlInput::windowEvent(const SDL_WindowEvent& window, float pixelRatio, std:
         quit(out);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: // a browser page that is no longer shown (another tab or app)
         letGoOfEverything(out);
         minimized = true;
         updateBackground(out);

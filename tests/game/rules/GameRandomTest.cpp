@@ -7,10 +7,12 @@
 // The generator must give the platform's lrand48 sequence for the same srand48 seed, including seeds
 // whose high bits srand48 drops.
 TEST(GameRandom, MatchesThePlatformSequence) {
-    for (long seed : {0L, 1L, 1700000000L, 2147483647L, -1L, 0x1234567890L}) {
+    // long long: the platform's long is 32 bits on some targets (wasm32), where srand48 sees the low 32
+    // bits that it keeps anyway.
+    for (long long seed : {0LL, 1LL, 1700000000LL, 2147483647LL, -1LL, 0x1234567890LL}) {
         GameRandom random;
         random.seed(seed);
-        srand48(seed);
+        srand48(static_cast<long>(seed));
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ(random.next(), lrand48()) << "seed " << seed << " draw " << i;
     }

@@ -412,6 +412,9 @@ TEST(KeyValueStore, ReadsOnlyARegularFileOfBoundedSize) {
 // once there is room again the next save carries everything.
 TEST(KeyValueStore, AFullFileSystemKeepsTheOldSave) {
     TempDir dir;
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "a wasm program cannot mount a file system";
+#else
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
@@ -419,6 +422,7 @@ TEST(KeyValueStore, AFullFileSystemKeepsTheOldSave) {
         std::string path;
         ~Unmount() { ::umount(path.c_str()); }
     } unmount{dir.path};
+#endif
 
     KeyValueStore store(dir.path);
     store.setIntegerForKey("money", 1200);

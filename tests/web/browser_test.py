@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""The page in a phone-sized headless Chromium, driven through the DevTools protocol.
+
+usage: browser_test.py SITE_DIR OUT_DIR
+
+Serves SITE_DIR with scripts/serve-web.sh on 127.0.0.1, opens it in a 360x640 touch viewport at
+device pixel ratio 2 and plays as a phone user would: taps the cover, taps PLAY, drags the captain,
+reads window.squadrun.state(); then from a rich save buys an upgrade, reloads and finds it kept; the
+browser's back button leaves the shop; a hidden page stops the battle; with the network gone the
+page still loads. A screenshot of each screen goes to OUT_DIR, with timings in OUT_DIR/figures.json.
+
+The protocol runs over --remote-debugging-pipe (no port, no extra Python package).
+"""
+
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SITE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build-web", "site")
+OUT = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else os.path.join(ROOT, "build-web", "browser-test")
+RICH_SAVE = os.path.join(ROOT, "tests", "fixtures", "saves", "rich.xml")
+WIDTH, HEIGHT, RATIO = 360, 640, 2
+CLOCK = 1700000000
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def chromium():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class Browser:
+    """Chromium with the DevTools protocol on file descriptors 3 (commands) and 4 (replies, events)."""
+
+    def __init__(self, profile):
+        to_chrome_r, self.to_chrome = os.pipe()
+        self.from_chrome, from_chrome_w = os.pipe()
+        args = [chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--user-data-dir=" + profile, "--remote-debugging-pipe", "--window-size=%d,%d" % (WIDTH, HEIGHT),
+                # Sound starts on the first touch as on a phone; here nothing may play it.
+                "--mute-audio", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # Chromium refuses to start its sandbox as root
+
+        def wire():
+            os.dup2(to_chrome_r, 3)
+            os.dup2(from_chrome_w, 4)
+
+        self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=wire, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_chrome_r)
+        os.close(from_chrome_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.events = []
+        self.session = None
+
+    def close(self):
+        try:
+            self.call("Browser.close", session=False)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.to_chrome)
+        os.close(self.from_chrome)
+
+    def _read_message(self):
+        while b"\0" not in self.buffer:
+            chunk = os.read(self.from_chrome, 1 << 20)
+            if not chunk:
+                raise RuntimeError("Chromium closed the DevTools pipe")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, session=True, **params):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params}
+        if session and self.session:
+            message["sessionId"] = self.session
+        os.write(self.to_chrome, json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self._read_message()
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def open_page(self):
+        target = self.call("Target.createTarget", session=False, url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", session=False, targetId=target, flatten=True)["sessionId"]
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.call("Network.enable")
+        self.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
+                  mobile=True)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=60, what=None):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.evaluate(expression):
+                return
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + (what or expression))
+
+    def touch(self, kind, points):
+        self.call("Input.dispatchTouchEvent", type=kind,
+                  touchPoints=[{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)])
+
+    def tap(self, x, y):
+        self.touch("touchStart", [(x, y)])
+        time.sleep(0.08)  # a few ticks apart, as a finger is
+        self.touch("touchEnd", [])
+
+    def drag(self, start, end, steps=12):
+        self.touch("touchStart", [start])
+        for i in range(1, steps + 1):
+            t = i / steps
+            self.touch("touchMove", [(start[0] + (end[0] - start[0]) * t, start[1] + (end[1] - start[1]) * t)])
+            time.sleep(0.03)
+        self.touch("touchEnd", [])
+
+    def screenshot(self, path):
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def navigate(self, url):
+        self.call("Page.navigate", url=url)
+
+
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not chromium():
+            raise unittest.SkipTest("no chromium (bash scripts/install-web-deps.sh installs it)")
+        os.makedirs(OUT, exist_ok=True)
+        cls.port = free_port()
+        env = dict(os.environ, SQUADRUN_SITE=SITE)
+        cls.server = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), str(cls.port)],
+                                      env=env, stdout=subprocess.DEVNULL)
+        end = time.time() + 20
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
+                break
+            except OSError:
+                if time.time() > end or cls.server.poll() is not None:
+                    raise
+                time.sleep(0.1)
+        cls.url = "http://127.0.0.1:%d/?clock=%d" % (cls.port, CLOCK)
+        cls.profile = tempfile.mkdtemp(prefix="squadrun-chromium-")
+        cls.browser = Browser(cls.profile)
+        cls.browser.open_page()
+        cls.figures = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.server.terminate()
+        cls.server.wait()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+        with open(os.path.join(OUT, "figures.json"), "w") as f:
+            json.dump(cls.figures, f, indent=2)
+
+    # Helpers over window.squadrun.
+
+    def state(self):
+        return json.loads(self.browser.evaluate("window.squadrun.state()"))
+
+    def scene(self):
+        return json.loads(self.browser.evaluate("window.squadrun.scene()"))
+
+    def wait_screen(self, screen, timeout=30):
+        self.browser.wait_for("JSON.parse(window.squadrun.state()).screen === %s" % json.dumps(screen), timeout,
+                              "the " + screen)
+        # The wipe lasts 40 ticks, and touches and keys wait for its end; a slow machine runs fewer
+        # ticks a second, so ticks are counted rather than seconds.
+        begun = self.state()["frame"]
+        self.browser.wait_for("JSON.parse(window.squadrun.state()).frame > %d" % (begun + 45), timeout,
+                              "the end of the wipe")
+
+    def to_css(self, design):
+        """A design point (640 wide, y up) in the page's CSS pixels."""
+        visible = self.state()["visibleSize"]
+        scale = WIDTH / visible[0]
+        return design[0] * scale, HEIGHT - design[1] * scale
+
+    def node(self, match, what):
+        def walk(node):
+            if node.get("visible", True) and match(node):
+                return node
+            for child in node.get("children", []):
+                found = walk(child)
+                if found:
+                    return found
+            return None
+
+        node = walk(self.scene()["root"])
+        self.assertIsNotNone(node, "no %s on the screen" % what)
+        return self.to_css(node["screen"])
+
+    def button(self, title):
+        return self.node(lambda n: n.get("type") == "Button" and n.get("text") == title, title + " button")
+
+    def named(self, name):
+        return self.node(lambda n: n.get("name") == name, name)
+
+    def load(self, name):
+        """Opens the page and taps the cover once the files are in."""
+        b = self.browser
+        t0 = time.time()
+        b.navigate(self.url)
+        b.wait_for("document.readyState === 'complete' && window.squadrun !== undefined && "
+                   "document.getElementById('cover').classList.contains('ready')", 90, "TAP TO PLAY")
+        ready = b.evaluate("performance.now()")
+        b.screenshot(os.path.join(OUT, name + "-cover.png"))
+        b.tap(WIDTH / 2, HEIGHT / 2)
+        b.wait_for("window.squadrunFirstFrameMs !== undefined", 30, "the first frame")
+        tapped_to_frame = b.evaluate("window.squadrunFirstFrameMs") - ready
+        self.wait_screen("FirstPage")
+        return {"loadToTapToPlayMs": round(ready), "tapToFirstFrameMs": round(tapped_to_frame),
+                "wallSeconds": round(time.time() - t0, 2)}
+
+    # The tests run in order: each starts from the page the one before left.
+
+    def test_1_menu_battle_and_drag(self):
+        b = self.browser
+        self.figures["firstLoad"] = self.load("1")
+        canvas = b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
+        self.assertEqual(canvas, [WIDTH * RATIO, HEIGHT * RATIO], "the backing store is in device pixels")
+        state = self.state()
+        self.assertEqual(state["visibleSize"], [640, 1138])  # 720x1280 in device pixels
+        b.screenshot(os.path.join(OUT, "2-menu.png"))
+
+        b.tap(*self.button("PLAY"))
+        self.wait_screen("BattleScene")
+        before = self.state()["battle"]["hero"]
+        b.screenshot(os.path.join(OUT, "3-battle.png"))
+        start = self.to_css((before["x"], before["y"]))
+        b.drag(start, (start[0] + 90, start[1] - 60))
+        time.sleep(0.3)
+        after = self.state()["battle"]["hero"]
+        self.assertGreater(after["x"], before["x"] + 40, "the drag moved the captain right")
+        self.assertGreater(after["y"], before["y"] + 20, "and up")
+        b.screenshot(os.path.join(OUT, "4-battle-dragged.png"))
+
+    def test_2_hidden_page_stops_the_battle(self):
+        b = self.browser
+        frames = lambda: self.state()["battle"]["frameCounter"]
+        hide = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => %s});"
+                "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '%s'});"
+                "document.dispatchEvent(new Event('visibilitychange'));")
+        b.evaluate(hide % ("true", "hidden"))
+        time.sleep(0.3)
+        hidden_at = frames()
+        time.sleep(0.6)
+        self.assertEqual(frames(), hidden_at, "no battle frames run while the page is hidden")
+        b.evaluate(hide % ("false", "visible"))
+        time.sleep(0.6)
+        self.assertGreater(frames(), hidden_at, "the battle goes on when the page is shown")
+
+    def test_3_purchase_survives_a_reload(self):
+        b = self.browser
+        with open(RICH_SAVE) as f:
+            rich = f.read()
+        # The rich save goes into the page's IndexedDB folder as a player's own save would be.
+        b.evaluate("new Promise(done => { Module.FS.writeFile('/save/squadrun.xml', %s); "
+                   "Module.FS.syncfs(false, done); })" % json.dumps(rich))
+        self.figures["reload"] = self.load("5")
+        money = self.state()["save"]["money"]
+        self.assertGreaterEqual(money, 500, "the rich save was read back from IndexedDB")
+        b.tap(*self.button("UPGRADE"))
+        self.wait_screen("UpgradePage")
+        b.screenshot(os.path.join(OUT, "6-shop.png"))
+        levels = self.state()["save"]
+        b.tap(*self.named("rowButtons[0]"))  # the first gun's row
+        b.wait_for("JSON.parse(window.squadrun.state()).save.money < %d" % money, 10, "a purchase")
+        bought = self.state()["save"]
+        raised = [k for k in bought if k != "money" and bought[k] != levels[k]]
+        self.assertEqual(raised, ["role1_gunType_1"])
+        self.assertEqual(bought["role1_gunType_1"], levels["role1_gunType_1"] + 1)
+        b.screenshot(os.path.join(OUT, "7-shop-bought.png"))
+        b.wait_for("!window.squadrun.savePending()", 10, "the save to reach IndexedDB")
+
+        self.figures["afterPurchase"] = self.load("8")
+        kept = self.state()["save"]
+        self.assertEqual(kept["money"], bought["money"])
+        for key in raised:
+            self.assertEqual(kept[key], bought[key], key)
+
+    def test_4_back_button_is_the_back_key(self):
+        b = self.browser
+        b.tap(*self.button("UPGRADE"))
+        self.wait_screen("UpgradePage")
+        url = b.evaluate("location.href")
+        b.evaluate("history.back()")
+        self.wait_screen("FirstPage")
+        self.assertEqual(b.evaluate("location.href"), url, "the page stays")
+        b.screenshot(os.path.join(OUT, "9-back-to-menu.png"))
+
+    def test_5_plays_offline(self):
+        b = self.browser
+        b.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker")
+        b.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+               uploadThroughput=-1)
+        try:
+            self.figures["offline"] = self.load("10-offline")
+            self.assertEqual(self.state()["screen"], "FirstPage")
+        finally:
+            b.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+                   uploadThroughput=-1)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,44 @@
+// The page's entry points besides main(): what the page's script calls between ticks.
+
+#include "Dumps.h"
+#include "Harness.h"
+
+#include "platform/Platform.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A copy the caller frees (the page's script reads it and calls free).
+char* copyOut(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out) std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+} // namespace
+
+extern "C" {
+
+/// The browser's back button or back gesture: the game's back key, with the next tick's input.
+EMSCRIPTEN_KEEPALIVE void squadrun_back() {
+    eng::InputEvent event;
+    event.kind = eng::InputEvent::Kind::KeyBack;
+    app::queueInputEvent(std::move(event));
+}
+
+/// The state dump now, as --dump-state writes it.
+EMSCRIPTEN_KEEPALIVE char* squadrun_state() {
+    return copyOut(app::jsonText(app::stateDump(app::currentTick())));
+}
+
+/// The scene dump now, as --dump-scene writes it.
+EMSCRIPTEN_KEEPALIVE char* squadrun_scene() {
+    return copyOut(app::jsonText(app::sceneDump(app::currentTick())));
+}
+
+} // extern "C"

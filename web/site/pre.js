@@ -1,0 +1,72 @@
+// The page's side of the program, compiled into squadrun.js (so it sees the runtime's FS, IDBFS,
+// callMain and the exported functions). boot.js loads the files and shows the cover; this keeps the
+// saves in the browser's IndexedDB and offers window.squadrun to the page and to tests.
+
+Module["preRun"] = Module["preRun"] || [];
+Module["preRun"].push(function () {
+  // The save folder is an IndexedDB-backed folder; its files are read in before main() starts.
+  FS.mkdir("/save");
+  FS.mount(IDBFS, {}, "/save");
+  addRunDependency("squadrun-saves");
+  FS.syncfs(true, function (err) {
+    if (err) console.warn("squadrun: the saved game could not be read from this browser's storage", err);
+    removeRunDependency("squadrun-saves");
+  });
+});
+
+// Called by the store after every finished save (written, renamed, folder flushed): copies the save
+// folder to IndexedDB. One copy runs at a time and a save made during it is copied by the next, so
+// the last finished save always gets there; each copy is one IndexedDB transaction, so a page closed
+// in the middle keeps the previous save whole.
+var squadrunSyncing = false;
+var squadrunSyncAgain = false;
+Module["onSaveWritten"] = function () {
+  if (squadrunSyncing) {
+    squadrunSyncAgain = true;
+    return;
+  }
+  squadrunSyncing = true;
+  FS.syncfs(false, function (err) {
+    squadrunSyncing = false;
+    if (err) console.warn("squadrun: the save could not be stored in this browser", err);
+    Module["savesStored"] = (Module["savesStored"] || 0) + (err ? 0 : 1);
+    if (squadrunSyncAgain) {
+      squadrunSyncAgain = false;
+      Module["onSaveWritten"]();
+    }
+  });
+};
+
+// True while a save is still on its way to IndexedDB.
+Module["savePending"] = function () {
+  return squadrunSyncing || squadrunSyncAgain;
+};
+
+Module["startGame"] = function (args) {
+  callMain(args);
+};
+
+function squadrunTakeString(pointer) {
+  var text = UTF8ToString(pointer);
+  _free(pointer);
+  return text;
+}
+
+window["squadrun"] = {
+  // The state dump (the JSON of --dump-state) as a string.
+  "state": function () {
+    return squadrunTakeString(_squadrun_state());
+  },
+  // The scene dump (the JSON of --dump-scene) as a string.
+  "scene": function () {
+    return squadrunTakeString(_squadrun_scene());
+  },
+  // The game's back key, as the browser's back button gives it.
+  "back": function () {
+    _squadrun_back();
+  },
+  // True while a finished save is still being copied to IndexedDB.
+  "savePending": function () {
+    return Module["savePending"]();
+  },
+};
