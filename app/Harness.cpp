@@ -586,7 +586,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
         if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
     }
-    // A window without --renderer takes the accelerated renderer unless its OpenGL draws on the CPU.
+    // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
     if (options.renderer)
         sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
                        : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
