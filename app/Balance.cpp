@@ -158,18 +158,17 @@ bool writeText(const fs::path& path, const std::string& text, std::string& error
     return static_cast<bool>(out);
 }
 
-} // namespace
-
-int runBalance(const Options& options, const char* argv0) {
-    std::vector<Profile> profiles = builtInProfiles();
+// The built-in profiles, then each --profile file's under a name of its own (names are the report's keys:
+// a file named like another profile gets a number). False, with the line for exit 2 written, on a bad file.
+bool loadProfiles(const Options& options, std::vector<Profile>& profiles) {
+    profiles = builtInProfiles();
     for (const std::string& file : options.profiles) {
         auto loaded = loadProfile(file);
         if (!loaded.profile) {
             std::cerr << "squadrun: --profile: " << loaded.error << "\n";
-            return 2;
+            return false;
         }
         Profile p = *loaded.profile;
-        // Names are the report's keys: a file named like another profile gets a number.
         std::string name = p.name.empty() ? "profile" : p.name;
         for (int n = 2;; ++n) {
             bool taken = false;
@@ -181,57 +180,80 @@ int runBalance(const Options& options, const char* argv0) {
         p.name = name;
         profiles.push_back(p);
     }
-    const int64_t runs = *options.balanceRuns;
-    const int64_t limit = options.frames.value_or(kBalanceFrameLimit);
-    const int64_t baseClock = options.clock.value_or(kMonkeyClock);
-    const int64_t jobs = options.jobs.value_or(
-        std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency())));
-    const fs::path out = options.outDir;
-    std::error_code ec;
-    fs::create_directories(out, ec);
-    if (ec || !fs::is_directory(out, ec)) {
-        std::cerr << "squadrun: --out: cannot make the folder " << out.string() << "\n";
-        return 1;
-    }
-    const std::string self = selfPath(argv0);
-    fs::path tempRoot = fs::temp_directory_path(ec);
-    if (ec) tempRoot = "/tmp";
+    return true;
+}
 
+// What every run of a report shares.
+struct BalancePlan {
+    int64_t runs = 0;
+    int64_t limit = 0; // battle frames
+    int64_t baseClock = 0;
+    int64_t jobs = 1;
+    std::string self; // the program, started once a run
+    fs::path tempRoot;
+};
+
+// A run's report as its child wrote it; false when there is none to read.
+bool readRunReport(const fs::path& path, const Task& t, RunResult& r) {
+    std::ifstream in(path);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    r.clock = t.clock;
+    r.frames = j.value("frames", 0);
+    r.distance = j.value("distance", 0);
+    r.coins = j.value("coins", 0);
+    r.stars = j.value("stars", 0);
+    r.zombies = j.value("zombies", 0);
+    r.freed = j.value("survivorsFreed", 0);
+    r.largestSquad = j.value("largestSquad", 0);
+    r.ended = j.value("ended", std::string("unknown"));
+    if (j.contains("pickups") && j["pickups"].is_array())
+        for (size_t k = 0; k < 11 && k < j["pickups"].size(); ++k)
+            r.pickups[k] = j["pickups"][k].get<int>();
+    return true;
+}
+
+// Gives the run a save folder of its own holding only its profile (one game per folder) and starts its
+// child; the failure's text, or "" once it runs.
+std::string startRun(Task& t, const Profile& profile, const BalancePlan& plan, const Options& options) {
+    std::string pattern = (plan.tempRoot / "squadrun-balance-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return std::string("cannot make a save folder: ") + std::strerror(errno);
+    t.folder = pattern;
+    std::error_code ec;
+    std::string error;
+    if (!writeText(fs::path(t.folder) / kSaveFileName, profile.saveXml(), error)) {
+        fs::remove_all(t.folder, ec);
+        return error;
+    }
+    t.pid = spawn(childArgs(plan.self, options, t, plan.limit));
+    if (t.pid < 0) {
+        fs::remove_all(t.folder, ec);
+        return "cannot start " + plan.self;
+    }
+    return {};
+}
+
+// Plays every run, `plan.jobs` at once, with the progress bar; the first failure's text, or "" when every
+// run left its report in `results`. After a failure no run starts, and those still going are stopped.
+std::string playRuns(const std::vector<Profile>& profiles, const BalancePlan& plan, const Options& options,
+                     std::vector<std::vector<RunResult>>& results) {
     std::vector<Task> pending;
-    for (int64_t r = 0; r < runs; ++r)
+    for (int64_t r = 0; r < plan.runs; ++r)
         for (size_t p = 0; p < profiles.size(); ++p)
-            pending.push_back(Task{p, r, baseClock + r * kClockStride, {}, -1});
+            pending.push_back(Task{p, r, plan.baseClock + r * kClockStride, {}, -1});
     std::reverse(pending.begin(), pending.end());
     const size_t total = pending.size();
-    std::vector<std::vector<RunResult>> results(profiles.size(),
-                                                std::vector<RunResult>(static_cast<size_t>(runs)));
     std::map<pid_t, Task> running;
     size_t done = 0;
     std::string failure;
+    std::error_code ec;
     progress(0, total);
     while ((!pending.empty() && failure.empty()) || !running.empty()) {
-        while (failure.empty() && !pending.empty() && static_cast<int64_t>(running.size()) < jobs) {
+        while (failure.empty() && !pending.empty() && static_cast<int64_t>(running.size()) < plan.jobs) {
             Task t = pending.back();
             pending.pop_back();
-            // Each game its own save folder: one game per folder, and each starts from the profile alone.
-            std::string pattern = (tempRoot / "squadrun-balance-XXXXXX").string();
-            if (!::mkdtemp(pattern.data())) {
-                failure = std::string("cannot make a save folder: ") + std::strerror(errno);
-                break;
-            }
-            t.folder = pattern;
-            std::string error;
-            if (!writeText(fs::path(t.folder) / kSaveFileName, profiles[t.profile].saveXml(), error)) {
-                failure = error;
-                fs::remove_all(t.folder, ec);
-                break;
-            }
-            t.pid = spawn(childArgs(self, options, t, limit));
-            if (t.pid < 0) {
-                failure = "cannot start " + self;
-                fs::remove_all(t.folder, ec);
-                break;
-            }
+            failure = startRun(t, profiles[t.profile], plan, options);
+            if (!failure.empty()) break;
             running[t.pid] = t;
         }
         if (running.empty()) break;
@@ -246,35 +268,16 @@ int runBalance(const Options& options, const char* argv0) {
         if (it == running.end()) continue;
         Task t = it->second;
         running.erase(it);
-        const fs::path reportPath = fs::path(t.folder) / "report.json";
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             if (failure.empty())
                 failure = "the run of profile " + profiles[t.profile].name + " at clock " +
                           std::to_string(t.clock) + " failed (status " + std::to_string(status) +
                           "); replay it with: squadrun --headless "
                           "--autoplay --clock " +
-                          std::to_string(t.clock) + " --frames " + std::to_string(limit);
-        } else {
-            std::ifstream in(reportPath);
-            nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-            if (j.is_discarded() || !j.is_object()) {
-                if (failure.empty())
-                    failure = "the run at clock " + std::to_string(t.clock) + " wrote no report";
-            } else {
-                RunResult& r = results[t.profile][static_cast<size_t>(t.run)];
-                r.clock = t.clock;
-                r.frames = j.value("frames", 0);
-                r.distance = j.value("distance", 0);
-                r.coins = j.value("coins", 0);
-                r.stars = j.value("stars", 0);
-                r.zombies = j.value("zombies", 0);
-                r.freed = j.value("survivorsFreed", 0);
-                r.largestSquad = j.value("largestSquad", 0);
-                r.ended = j.value("ended", std::string("unknown"));
-                if (j.contains("pickups") && j["pickups"].is_array())
-                    for (size_t k = 0; k < 11 && k < j["pickups"].size(); ++k)
-                        r.pickups[k] = j["pickups"][k].get<int>();
-            }
+                          std::to_string(t.clock) + " --frames " + std::to_string(plan.limit);
+        } else if (!readRunReport(fs::path(t.folder) / "report.json", t,
+                                  results[t.profile][static_cast<size_t>(t.run)])) {
+            if (failure.empty()) failure = "the run at clock " + std::to_string(t.clock) + " wrote no report";
         }
         fs::remove_all(t.folder, ec);
         progress(++done, total);
@@ -286,11 +289,13 @@ int runBalance(const Options& options, const char* argv0) {
             ::waitpid(pid, nullptr, 0);
             fs::remove_all(t.folder, ec);
         }
-        std::cerr << "squadrun: --balance: " << failure << "\n";
-        return 1;
     }
+    return failure;
+}
 
-    // runs.csv
+// runs.csv: a row per run.
+std::string runsCsv(const std::vector<Profile>& profiles,
+                    const std::vector<std::vector<RunResult>>& results) {
     std::ostringstream csv;
     csv << "profile,clock,frames_survived,distance,coins,stars,zombies_felled,survivors_freed,largest_squad";
     for (const char* name : kPickupNames)
@@ -304,11 +309,11 @@ int runBalance(const Options& options, const char* argv0) {
                 csv << ',' << n;
             csv << ',' << r.ended << '\n';
         }
+    return csv.str();
+}
 
-    // summary.csv
-    std::vector<ProfileSummary> summaries;
-    for (size_t p = 0; p < profiles.size(); ++p)
-        summaries.push_back(summarise(profiles[p], results[p]));
+// summary.csv: a row per profile.
+std::string summaryCsv(const std::vector<ProfileSummary>& summaries) {
     std::ostringstream sum;
     sum << "profile,runs,upgrades_owned";
     for (const char* m : kMeasureNames)
@@ -325,15 +330,12 @@ int runBalance(const Options& options, const char* argv0) {
             sum << ',' << (a.needed ? fixed(a.runs, 0) : "") << ',' << (a.needed ? fixed(a.minutes, 1) : "");
         sum << '\n';
     }
+    return sum.str();
+}
 
-    std::string error;
-    if (!writeText(out / "runs.csv", csv.str(), error) || !writeText(out / "summary.csv", sum.str(), error) ||
-        !drawCharts(out, summaries, results, limit, error)) {
-        std::cerr << "squadrun: --balance: " << error << "\n";
-        return 1;
-    }
-
-    // report.html
+// report.html: the plan, the per-profile table, the charts and the profiles' levels.
+std::string reportHtml(const Options& options, const BalancePlan& plan, const std::vector<Profile>& profiles,
+                       const std::vector<ProfileSummary>& summaries) {
     std::ostringstream html;
     html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Squad Run balance "
             "report</title>\n<style>body{font-family:sans-serif;margin:2em;max-width:1100px}table{border-"
@@ -341,10 +343,10 @@ int runBalance(const Options& options, const char* argv0) {
             "th{background:#eee}td:first-child{text-align:left}img{max-width:100%;border:1px solid "
             "#ddd;margin:"
             "0.5em 0}</style></head><body>\n";
-    html << "<h1>Balance report</h1>\n<p>" << runs << " bot runs per profile, each stopped at " << limit
-         << " battle frames (" << fixed(static_cast<double>(limit) / 2400.0, 1)
+    html << "<h1>Balance report</h1>\n<p>" << plan.runs << " bot runs per profile, each stopped at "
+         << plan.limit << " battle frames (" << fixed(static_cast<double>(plan.limit) / 2400.0, 1)
          << " minutes); run i of every "
-         << "profile starts at clock " << baseClock << " + " << kClockStride << " &times; i; device "
+         << "profile starts at clock " << plan.baseClock << " + " << kClockStride << " &times; i; device "
          << options.deviceWidth << "x" << options.deviceHeight << ".</p>\n";
     html << "<h2>Per profile</h2>\n<table><tr><th>profile</th><th>levels bought</th><th>frames survived: "
             "mean</th><th>median</th><th>p10</th><th>p90</th><th>coins: mean</th><th>median</th><th>p10</th>"
@@ -384,12 +386,50 @@ int runBalance(const Options& options, const char* argv0) {
     html << "</table>\n<p>The per-run figures are in <a href=\"runs.csv\">runs.csv</a>, the per-profile ones "
             "in "
             "<a href=\"summary.csv\">summary.csv</a>.</p>\n</body></html>\n";
-    if (!writeText(out / "report.html", html.str(), error)) {
+    return html.str();
+}
+
+} // namespace
+
+int runBalance(const Options& options, const char* argv0) {
+    std::vector<Profile> profiles;
+    if (!loadProfiles(options, profiles)) return 2;
+    BalancePlan plan;
+    plan.runs = *options.balanceRuns;
+    plan.limit = options.frames.value_or(kBalanceFrameLimit);
+    plan.baseClock = options.clock.value_or(kMonkeyClock);
+    plan.jobs = options.jobs.value_or(
+        std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency())));
+    const fs::path out = options.outDir;
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec || !fs::is_directory(out, ec)) {
+        std::cerr << "squadrun: --out: cannot make the folder " << out.string() << "\n";
+        return 1;
+    }
+    plan.self = selfPath(argv0);
+    plan.tempRoot = fs::temp_directory_path(ec);
+    if (ec) plan.tempRoot = "/tmp";
+
+    std::vector<std::vector<RunResult>> results(profiles.size(),
+                                                std::vector<RunResult>(static_cast<size_t>(plan.runs)));
+    if (std::string failure = playRuns(profiles, plan, options, results); !failure.empty()) {
+        std::cerr << "squadrun: --balance: " << failure << "\n";
+        return 1;
+    }
+    std::vector<ProfileSummary> summaries;
+    for (size_t p = 0; p < profiles.size(); ++p)
+        summaries.push_back(summarise(profiles[p], results[p]));
+    std::string error;
+    if (!writeText(out / "runs.csv", runsCsv(profiles, results), error) ||
+        !writeText(out / "summary.csv", summaryCsv(summaries), error) ||
+        !drawCharts(out, summaries, results, plan.limit, error) ||
+        !writeText(out / "report.html", reportHtml(options, plan, profiles, summaries), error)) {
         std::cerr << "squadrun: --balance: " << error << "\n";
         return 1;
     }
-    std::cerr << "balance: " << total << " runs of " << profiles.size() << " profiles written to "
-              << out.string() << "\n";
+    std::cerr << "balance: " << plan.runs * static_cast<int64_t>(profiles.size()) << " runs of "
+              << profiles.size() << " profiles written to " << out.string() << "\n";
     return 0;
 }
 

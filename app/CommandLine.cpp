@@ -186,7 +186,7 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
     cli.add_flag("--mute", options.mute, "Play no sound");
     cli.add_option("--renderer", renderer,
                    "gles (our OpenGL ES 3 renderer), accelerated (SDL's OpenGL) or software; a window "
-                   "without it: accelerated, or software where OpenGL draws on the CPU (headless: software)")
+                   "without it: gles, or software where OpenGL draws on the CPU (headless: software)")
         ->type_name("NAME");
     cli.add_option("--preload", preload,
                    "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "

@@ -11,6 +11,7 @@
 #include "menus/UpgradePage.h"
 #include "scene/Scene.h"
 #include "state/DateSave.h"
+#include "state/Upgrades.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -25,14 +26,6 @@
 namespace app {
 
 namespace {
-
-// The 21 upgrade levels the shop sells; each stays in 1..3 once it is there.
-const char* const kLevelKeys[] = {
-    "role1_gunType_1",      "role1_gunType_2",  "role1_gunType_3",  "role1_gunType_4",  "role1_gunType_5",
-    "role1_gunType_6",      "tool_state_1",     "tool_state_2",     "tool_state_3",     "tool_state_4",
-    "tool_state_5",         "survival_state_1", "survival_state_2", "survival_state_3", "survival_state_4",
-    "survival_state_5",     "hero_life_state",  "hero_speed_state", "hero_skill_state", "hero_leader_state",
-    "hero_coin_value_state"};
 
 bool finite(float v) {
     return std::isfinite(v);
@@ -113,7 +106,9 @@ bool Monkey::checkProgress(int64_t tick, const nlohmann::json& save) {
     const bool inShop = dynamic_cast<UpgradePage*>(flow::runningScreenLayer()) != nullptr;
     long long priceOfRaises = 0;
     int raises = 0;
-    for (const char* key : kLevelKeys) {
+    // Every upgrade level the shop sells stays in 1..3 once it is there.
+    for (const upgrades::Upgrade& upgrade : upgrades::kAll) {
+        const char* key = upgrade.key;
         const int before = lastSave.value(key, 0);
         const int after = save.value(key, 0);
         if (after == before) continue;
@@ -123,6 +118,8 @@ bool Monkey::checkProgress(int64_t tick, const nlohmann::json& save) {
         if (before >= 1 && before <= 3 && (after < 1 || after > 3))
             return fail(tick, change + ": an upgrade level left 1..3");
         if (!inShop) return fail(tick, change + " outside the shop");
+        // The level range and the price rule are written out here rather than taken from the shop's
+        // code: the check must not share a fault with what it checks.
         priceOfRaises += 500LL * before;
         ++raises;
     }

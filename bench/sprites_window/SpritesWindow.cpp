@@ -1,10 +1,11 @@
 // The sprite workload the SFML comparison draws, through the engine: N moving 32 x 32 sprites of one
 // texture (a disc, opaque inside, half-transparent rim) as Sprite nodes of a scene, turned into a draw list
-// and drawn by SdlPlatform in an accelerated 640 x 1138 window with vsync off. Each frame moves the sprites
+// and drawn by SdlPlatform in a 640 x 1138 window with vsync off: SDL's accelerated renderer (the default),
+// SDL's software renderer, or our own OpenGL ES 3 renderer (gles). Each frame moves the sprites
 // with the comparison's own motion and random start, then clears, draws and presents; the median frame
 // time over FRAMES frames after 20 warm-up frames is printed last as median_ms=X.
 //
-//   sprites_window N FRAMES [software]
+//   sprites_window N FRAMES [accelerated|software|gles]
 #include "base/Ref.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "scene/Scene.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace eng;
@@ -46,16 +48,20 @@ struct Body {
 int main(int argc, char** argv) {
     const int n = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int frames = argc > 2 ? std::atoi(argv[2]) : 200;
-    const bool software = argc > 3 && std::strcmp(argv[3], "software") == 0;
-    if (n < 0 || frames < 1) {
-        std::fprintf(stderr, "usage: sprites_window N FRAMES [software]\n");
+    const char* name = argc > 3 ? argv[3] : "accelerated";
+    const bool known =
+        !std::strcmp(name, "accelerated") || !std::strcmp(name, "software") || !std::strcmp(name, "gles");
+    if (n < 0 || frames < 1 || !known) {
+        std::fprintf(stderr, "usage: sprites_window N FRAMES [accelerated|software|gles]\n");
         return 2;
     }
     SdlOptions options;
     options.width = kWidth;
     options.height = kHeight;
     options.title = "sprites";
-    options.renderer = software ? SdlOptions::Renderer::Software : SdlOptions::Renderer::Accelerated;
+    options.renderer = !std::strcmp(name, "software") ? SdlOptions::Renderer::Software
+                       : !std::strcmp(name, "gles")   ? SdlOptions::Renderer::Gles
+                                                      : SdlOptions::Renderer::Accelerated;
     options.vsync = false;
     options.mute = true;
     auto platform = SdlPlatform::create(options);
@@ -63,8 +69,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sprites_window: cannot open the window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(platform->sdlRenderer(), &info);
+    const std::string renderer = platform->rendererName();
 
     auto frame = std::make_shared<SpriteFrame>();
     frame->name = "disc";
@@ -108,8 +113,8 @@ int main(int argc, char** argv) {
         if (f >= 20) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("sprites_window n=%d frames=%d renderer=%s draws=%zu\n", n, frames,
-                info.name ? info.name : "?", list.commands.size());
+    std::printf("sprites_window n=%d frames=%d renderer=%s draws=%zu\n", n, frames, renderer.c_str(),
+                list.commands.size());
     std::printf("min_ms=%.3f\nmedian_ms=%.3f\n", ms.front(), ms[ms.size() / 2]);
     sprites.clear();
     scene.reset();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace eng {
 
@@ -92,8 +93,9 @@ constexpr unsigned kSweepInterval = 240;
 
 // Positions arrive in design units and are placed on the target as device pixels (x right, y down from the
 // top left), then in clip space; texel coordinates are normalised (or, for the snapshot, mapped from design
-// units) by uUv.
-constexpr const char* kVertexShader = R"(#version 300 es
+// units) by uUv. TINT, when defined, multiplies the picture by the vertex colour (tint and opacity); runs
+// whose every vertex is opaque white skip it, a good part of the fill cost on a CPU rasteriser.
+constexpr const char* kVertexShader = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -101,26 +103,43 @@ uniform vec3 uPlace;  // scale, canvas x, canvas bottom
 uniform vec2 uTarget; // target size in pixels
 uniform vec4 uUv;     // uv * uUv.xy + uUv.zw
 out vec2 vUv;
+#ifdef TINT
 out vec4 vColor;
+#endif
 void main() {
     vec2 device = vec2(uPlace.y + aPos.x * uPlace.x, uPlace.z - aPos.y * uPlace.x);
     gl_Position = vec4(device.x * 2.0 / uTarget.x - 1.0, 1.0 - device.y * 2.0 / uTarget.y, 0.0, 1.0);
     vUv = aUv * uUv.xy + uUv.zw;
+#ifdef TINT
     vColor = aColor;
+#endif
 }
 )";
 
-// The picture tinted and faded by the vertex colour, straight alpha.
-constexpr const char* kFragmentShader = R"(#version 300 es
+// Straight alpha out, as the pictures are.
+constexpr const char* kFragmentShader = R"(
 precision highp float;
 uniform sampler2D uTexture;
 in vec2 vUv;
+#ifdef TINT
 in vec4 vColor;
+#endif
 out vec4 outColor;
 void main() {
+#ifdef TINT
     outColor = texture(uTexture, vUv) * vColor;
+#else
+    outColor = texture(uTexture, vUv);
+#endif
 }
 )";
+
+// True when every vertex of the run is opaque white: the picture is drawn as it is.
+bool untinted(const Vertex* vertices, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (!(vertices[i].color == Color4B{255, 255, 255, 255})) return false;
+    return true;
+}
 
 std::string oneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -157,6 +176,54 @@ std::unique_ptr<GlesRenderer> GlesRenderer::create(SDL_Window* window, bool vsyn
     return r;
 }
 
+bool GlesRenderer::link(Program& out, bool tint, std::string& why) {
+    const std::string head = std::string("#version 300 es\n") + (tint ? "#define TINT\n" : "");
+    auto compile = [&](GLenum kind, const char* body, const char* what) -> GLuint {
+        const std::string text = head + body;
+        const char* source = text.c_str();
+        GLuint shader = gl->CreateShader(kind);
+        gl->ShaderSource(shader, 1, &source, nullptr);
+        gl->CompileShader(shader);
+        GLint ok = 0;
+        gl->GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[512] = {};
+            gl->GetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+            why = std::string("the ") + what + " shader does not compile: " + oneLine(log);
+            gl->DeleteShader(shader);
+            return 0;
+        }
+        return shader;
+    };
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, "vertex");
+    if (!vs) return false;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, "fragment");
+    if (!fs) {
+        gl->DeleteShader(vs);
+        return false;
+    }
+    out.id = gl->CreateProgram();
+    gl->AttachShader(out.id, vs);
+    gl->AttachShader(out.id, fs);
+    gl->LinkProgram(out.id);
+    gl->DeleteShader(vs);
+    gl->DeleteShader(fs);
+    GLint linked = 0;
+    gl->GetProgramiv(out.id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[512] = {};
+        gl->GetProgramInfoLog(out.id, sizeof log - 1, nullptr, log);
+        why = "the shader does not link: " + oneLine(log);
+        return false;
+    }
+    gl->UseProgram(out.id);
+    out.place = gl->GetUniformLocation(out.id, "uPlace");
+    out.target = gl->GetUniformLocation(out.id, "uTarget");
+    out.uv = gl->GetUniformLocation(out.id, "uUv");
+    gl->Uniform1i(gl->GetUniformLocation(out.id, "uTexture"), 0);
+    return true;
+}
+
 bool GlesRenderer::init(std::string& why) {
     gl = std::make_unique<GlesFunctions>();
     if (const char* missing = gl->load()) {
@@ -171,47 +238,8 @@ bool GlesRenderer::init(std::string& why) {
     }
     if (const auto* name = reinterpret_cast<const char*>(gl->GetString(GL_RENDERER))) device = name;
 
-    auto compile = [&](GLenum kind, const char* source, const char* what) -> GLuint {
-        GLuint shader = gl->CreateShader(kind);
-        gl->ShaderSource(shader, 1, &source, nullptr);
-        gl->CompileShader(shader);
-        GLint ok = 0;
-        gl->GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            char text[512] = {};
-            gl->GetShaderInfoLog(shader, sizeof text - 1, nullptr, text);
-            why = std::string("the ") + what + " shader does not compile: " + oneLine(text);
-            gl->DeleteShader(shader);
-            return 0;
-        }
-        return shader;
-    };
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, "vertex");
-    if (!vs) return false;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader, "fragment");
-    if (!fs) {
-        gl->DeleteShader(vs);
-        return false;
-    }
-    program = gl->CreateProgram();
-    gl->AttachShader(program, vs);
-    gl->AttachShader(program, fs);
-    gl->LinkProgram(program);
-    gl->DeleteShader(vs);
-    gl->DeleteShader(fs);
-    GLint linked = 0;
-    gl->GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char text[512] = {};
-        gl->GetProgramInfoLog(program, sizeof text - 1, nullptr, text);
-        why = "the shader does not link: " + oneLine(text);
-        return false;
-    }
-    gl->UseProgram(program);
-    uniformPlace = gl->GetUniformLocation(program, "uPlace");
-    uniformTarget = gl->GetUniformLocation(program, "uTarget");
-    uniformUv = gl->GetUniformLocation(program, "uUv");
-    gl->Uniform1i(gl->GetUniformLocation(program, "uTexture"), 0);
+    for (int tint = 0; tint < 2; ++tint)
+        if (!link(programs[tint], tint == 1, why)) return false;
     gl->ActiveTexture(GL_TEXTURE0);
 
     // The vertices as DrawList holds them: position, texel coordinate, colour (normalised bytes).
@@ -260,7 +288,8 @@ GlesRenderer::~GlesRenderer() {
         if (snapshotFramebuffer) gl->DeleteFramebuffers(1, &snapshotFramebuffer);
         if (vertexBuffer) gl->DeleteBuffers(1, &vertexBuffer);
         if (vertexArray) gl->DeleteVertexArrays(1, &vertexArray);
-        if (program) gl->DeleteProgram(program);
+        for (const Program& p : programs)
+            if (p.id) gl->DeleteProgram(p.id);
     }
     if (context) SDL_GL_DeleteContext(context);
 }
@@ -352,17 +381,29 @@ void GlesRenderer::drawCommands(const DrawList& list, float scale, int targetWid
         gl->Scissor(x, targetHeight - y - h, w, h);
     }
     const auto tw = static_cast<float>(targetWidth), th = static_cast<float>(targetHeight);
-    gl->Uniform3f(uniformPlace, scale, ox, bottom);
-    gl->Uniform2f(uniformTarget, tw, th);
+    for (Program& p : programs) {
+        gl->UseProgram(p.id);
+        gl->Uniform3f(p.place, scale, ox, bottom);
+        gl->Uniform2f(p.target, tw, th);
+    }
+    Program* current = &programs[1];
+    auto use = [&](bool tint) {
+        Program* p = &programs[tint ? 1 : 0];
+        if (p == current) return;
+        gl->UseProgram(p->id);
+        current = p;
+    };
     gl->BindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     gl->BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)),
                    list.vertices.data(), GL_STREAM_DRAW);
     GLuint bound = 0;
-    float uv[4] = {-1, -1, -1, -1}; // what uUv holds
+    for (Program& p : programs)
+        std::fill(std::begin(p.uvHeld), std::end(p.uvHeld), -1.0f);
     auto setUv = [&](float a, float b, float c, float d) {
-        if (uv[0] == a && uv[1] == b && uv[2] == c && uv[3] == d) return;
-        gl->Uniform4f(uniformUv, a, b, c, d);
-        uv[0] = a, uv[1] = b, uv[2] = c, uv[3] = d;
+        float* held = current->uvHeld;
+        if (held[0] == a && held[1] == b && held[2] == c && held[3] == d) return;
+        gl->Uniform4f(current->uv, a, b, c, d);
+        held[0] = a, held[1] = b, held[2] = c, held[3] = d;
     };
     for (const DrawCommand& c : list.commands) {
         if (c.kind == DrawCommand::Kind::CaptureSnapshot) continue; // captured before drawing starts
@@ -379,6 +420,7 @@ void GlesRenderer::drawCommands(const DrawList& list, float scale, int targetWid
             tex = snapshotTexture;
             // The snapshot is a whole frame with the canvas where this frame has it; its rows run bottom up.
             const auto sw = static_cast<float>(snapshotWidth), sh = static_cast<float>(snapshotHeight);
+            use(true);
             setUv(scale / sw, scale / sh, ox / sw, (sh - bottom) / sh);
             setBlending(true);
         } else if (c.texture) {
@@ -386,6 +428,7 @@ void GlesRenderer::drawCommands(const DrawList& list, float scale, int targetWid
             tex = textureFor(c.texture, upload);
             if (!tex) continue;
             const Texture& t = *c.texture;
+            use(!untinted(src, static_cast<size_t>(count)));
             setUv(1.0f / static_cast<float>(t.width), 1.0f / static_cast<float>(t.height), 0, 0);
             setBlending(runNeedsBlending(t, src, static_cast<size_t>(count)));
             const bool nearest = runIsTexelExact(src, static_cast<size_t>(count), ox, bottom, scale);
@@ -399,6 +442,7 @@ void GlesRenderer::drawCommands(const DrawList& list, float scale, int targetWid
             }
         } else {
             tex = white; // untextured: the vertex colours alone
+            use(true);
             setBlending(true);
         }
         if (tex != bound) {

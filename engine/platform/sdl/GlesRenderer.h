@@ -51,6 +51,14 @@ public:
 private:
     GlesRenderer() = default;
     bool init(std::string& why);
+    struct Program {
+        unsigned int id = 0;
+        int place = -1;  // uPlace: scale, canvas x, canvas bottom
+        int target = -1; // uTarget: target width, height in pixels
+        int uv = -1;     // uUv: uv multiplier (x, y) and offset (z, w)
+        float uvHeld[4] = {-1, -1, -1, -1};
+    };
+    bool link(Program& out, bool tint, std::string& why);
     struct Upload {
         std::weak_ptr<const Texture> source;
         unsigned int texture = 0; // 0 when the upload failed: such a picture draws nothing
@@ -66,13 +74,10 @@ private:
     SDL_GLContext context = nullptr;
     std::unique_ptr<GlesFunctions> gl;
     std::string device;
-    unsigned int program = 0;
+    Program programs[2]; // the picture as it is; tinted and faded by the vertex colour
     unsigned int vertexArray = 0;
     unsigned int vertexBuffer = 0;
     unsigned int white = 0; // 1 x 1 white picture for untextured triangles
-    int uniformPlace = -1;  // scale, canvas x, canvas bottom
-    int uniformTarget = -1; // target width, height in pixels
-    int uniformUv = -1;     // uv multiplier (x, y) and offset (z, w)
     int maxTextureSide = 0;
     bool blending = false;
     bool releasePixels = false;

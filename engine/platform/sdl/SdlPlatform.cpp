@@ -279,11 +279,17 @@ bool SdlPlatform::open() {
         log("SDL: cannot start video: %s", SDL_GetError());
         return false;
     }
-    // Our own renderer needs an OpenGL window; when it cannot start, the window is made again without
-    // OpenGL (still hidden), as SDL's software renderer needs.
-    const bool tryGles = options.renderer == SdlOptions::Renderer::Gles;
+    // Our own renderer first (unless SDL's are asked for). It needs an OpenGL window; when it cannot start,
+    // or Auto finds that its OpenGL rasterises on the CPU, the window is made again without OpenGL (still
+    // hidden), as SDL's software renderer needs.
+    const bool tryGles =
+        options.renderer == SdlOptions::Renderer::Gles || options.renderer == SdlOptions::Renderer::Auto;
     if (!openWindow(tryGles)) return false;
-    if (tryGles && !openGles()) {
+    const char* cpu = nullptr; // the CPU rasteriser our renderer found, when Auto must not keep it
+    if (tryGles && openGles() && options.renderer == SdlOptions::Renderer::Auto)
+        cpu = cpuRasteriserIn(gles->deviceName());
+    if (cpu) gles.reset();
+    if (tryGles && !gles) {
         SDL_DestroyWindow(window);
         window = nullptr;
         if (!openWindow(false)) return false;
@@ -317,17 +323,18 @@ bool SdlPlatform::open() {
         return r;
     };
     if (!gles) {
-        // Our renderer having failed, SDL's are chosen as they are without a choice.
+        // Without our renderer, SDL's are chosen as Auto chooses them unless one was asked for.
         const SdlOptions::Renderer choice =
             options.renderer == SdlOptions::Renderer::Gles ? SdlOptions::Renderer::Auto : options.renderer;
         bool accelerated = choice != SdlOptions::Renderer::Software;
         if (choice == SdlOptions::Renderer::Auto) {
-            // Asked of a hidden window of its own: a GL renderer made on the game's window and then dropped
-            // leaves that window unfit for the software renderer.
-            if (const char* cpu = cpuRasteriserIn(probeGlRenderer())) {
-                log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer "
-                    "accelerated "
-                    "keeps OpenGL)",
+            // Asked of a hidden window of its own, unless our renderer's context has told already: a GL
+            // renderer made on the game's window and then dropped leaves that window unfit for the software
+            // renderer.
+            if (!cpu) cpu = cpuRasteriserIn(probeGlRenderer());
+            if (cpu) {
+                log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles or "
+                    "accelerated keeps OpenGL)",
                     cpu);
                 accelerated = false;
             }
