@@ -455,193 +455,176 @@ std::optional<std::string> startingSave(const std::string& path) {
     return bytes;
 }
 
-} // namespace
+// What a step of the start-up says: go on, or leave runMain with this exit status (its message written).
+using Exit = std::optional<int>;
 
-int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
-    CommandLineResult parsed = parseCommandLine(argc, argv);
-    if (parsed.exitCode) {
-        std::cout << parsed.output;
-        std::cerr << parsed.error;
-        return *parsed.exitCode;
+// --replay: the recording's header sets the device, the clock and the ticks, and its save (or none) goes
+// into a save folder of the run's own.
+Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
+    if (options.replay.empty()) return std::nullopt;
+    std::string text, error;
+    if (!readFileText(options.replay, text, error)) {
+        std::cerr << "squadrun: --replay: cannot read " << options.replay << ": " << error << "\n";
+        return 2;
     }
-    Options& options = parsed.options;
-    if (options.balanceRuns) {
-#ifdef __EMSCRIPTEN__
-        std::cerr << "squadrun: --balance: this build cannot start child processes; use the native program\n";
+    auto header = parseRecordingHeader(text, options.replay);
+    if (!header.header) {
+        std::cerr << "squadrun: --replay: " << header.error << "\n";
+        return 2;
+    }
+    options.inputFile = options.replay;
+    options.deviceWidth = header.header->deviceWidth;
+    options.deviceHeight = header.header->deviceHeight;
+    options.deviceGiven = true;
+    options.clock = header.header->clock;
+    if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
+    // A recording made without a save replays in a folder without one.
+    std::optional<std::string> save;
+    if (header.header->hasSave) save = header.header->save;
+    if (auto e = temporarySave.make(save); !e.empty()) {
+        std::cerr << "squadrun: " << e << "\n";
         return 1;
-#else
-        return runBalance(options, argc > 0 ? argv[0] : nullptr);
-#endif
     }
+    options.saveDir = temporarySave.folder();
+    return std::nullopt;
+}
 
-    // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
-    TemporaryFolder temporarySave;
-    if (!options.replay.empty()) {
-        std::string text, error;
-        if (!readFileText(options.replay, text, error)) {
-            std::cerr << "squadrun: --replay: cannot read " << options.replay << ": " << error << "\n";
-            return 2;
-        }
-        auto header = parseRecordingHeader(text, options.replay);
-        if (!header.header) {
-            std::cerr << "squadrun: --replay: " << header.error << "\n";
-            return 2;
-        }
-        options.inputFile = options.replay;
-        options.deviceWidth = header.header->deviceWidth;
-        options.deviceHeight = header.header->deviceHeight;
-        options.deviceGiven = true;
-        options.clock = header.header->clock;
-        if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
-        // A recording made without a save replays in a folder without one.
-        std::optional<std::string> save;
-        if (header.header->hasSave) save = header.header->save;
-        if (auto e = temporarySave.make(save); !e.empty()) {
+// --save-from: the profile's levels as the save, in a save folder of the run's own, or in --save-dir when
+// that folder holds no save yet.
+Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
+    if (options.saveFrom.empty()) return std::nullopt;
+    auto profile = loadProfile(options.saveFrom);
+    if (!profile.profile) {
+        std::cerr << "squadrun: --save-from: " << profile.error << "\n";
+        return 2;
+    }
+    const std::string xml = profile.profile->saveXml();
+    if (options.saveDir.empty()) {
+        if (auto e = temporarySave.make(xml); !e.empty()) {
             std::cerr << "squadrun: " << e << "\n";
             return 1;
         }
         options.saveDir = temporarySave.folder();
+        return std::nullopt;
     }
-    if (!options.saveFrom.empty()) {
-        auto profile = loadProfile(options.saveFrom);
-        if (!profile.profile) {
-            std::cerr << "squadrun: --save-from: " << profile.error << "\n";
-            return 2;
-        }
-        const std::string xml = profile.profile->saveXml();
-        if (options.saveDir.empty()) {
-            if (auto e = temporarySave.make(xml); !e.empty()) {
-                std::cerr << "squadrun: " << e << "\n";
-                return 1;
-            }
-            options.saveDir = temporarySave.folder();
-        } else {
-            // Never over a player's save: the profile goes only into a folder that holds none.
-            std::error_code ec;
-            fs::create_directories(options.saveDir, ec);
-            const fs::path existing = fs::path(options.saveDir) / kSaveFileName;
-            if (fs::exists(fs::symlink_status(existing, ec))) {
-                std::cerr << "squadrun: --save-from: " << existing.string()
-                          << " already holds a save, which a profile never replaces\n";
-                return 1;
-            }
-            if (auto e = TemporaryFolder::writeSave(options.saveDir, xml); !e.empty()) {
-                std::cerr << "squadrun: " << e << "\n";
-                return 1;
-            }
-        }
+    // Never over a player's save: the profile goes only into a folder that holds none.
+    std::error_code ec;
+    fs::create_directories(options.saveDir, ec);
+    const fs::path existing = fs::path(options.saveDir) / kSaveFileName;
+    if (fs::exists(fs::symlink_status(existing, ec))) {
+        std::cerr << "squadrun: --save-from: " << existing.string()
+                  << " already holds a save, which a profile never replaces\n";
+        return 1;
     }
-    // A recording needs a clock it can name: the real one at the start, advancing with the ticks.
+    if (auto e = TemporaryFolder::writeSave(options.saveDir, xml); !e.empty()) {
+        std::cerr << "squadrun: " << e << "\n";
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The clock and the tick count the tools need. A recording needs a clock it can name: the real one at the
+// start, advancing with the ticks. With --run-report, --frames counts the battle's own frames (returned);
+// the ticks before it (the menu, the screen change) come on top.
+std::optional<int64_t> settleClockAndFrames(Options& options) {
     if (!options.record.empty() && !options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
-
-    // With --run-report, --frames counts the battle's own frames; the ticks before it (the menu, the
-    // screen change) come on top.
     std::optional<int64_t> runReportFrames;
     if (!options.runReport.empty() && options.frames) {
         runReportFrames = options.frames;
         options.frames = *options.frames + kRunReportLeadIn;
     }
+    return runReportFrames;
+}
 
-    ScriptPlayer player;
-    if (!options.inputFile.empty()) {
-        std::string text, error;
-        if (!readFileText(options.inputFile, text, error)) {
-            std::cerr << "squadrun: --input: cannot read " << options.inputFile << ": " << error << "\n";
-            return 2;
-        }
-        auto script = parseInputScript(text, options.inputFile);
-        if (!script.script) {
-            std::cerr << "squadrun: " << script.error << "\n";
-            return 2;
-        }
-        player = ScriptPlayer(std::move(*script.script));
+Exit loadInputScript(const Options& options, ScriptPlayer& player) {
+    if (options.inputFile.empty()) return std::nullopt;
+    std::string text, error;
+    if (!readFileText(options.inputFile, text, error)) {
+        std::cerr << "squadrun: --input: cannot read " << options.inputFile << ": " << error << "\n";
+        return 2;
     }
+    auto script = parseInputScript(text, options.inputFile);
+    if (!script.script) {
+        std::cerr << "squadrun: " << script.error << "\n";
+        return 2;
+    }
+    player = ScriptPlayer(std::move(*script.script));
+    return std::nullopt;
+}
 
-    std::string resDir, saveDir;
-    eng::SaveFolderLock saveFolderLock; // held until the program returns
-    if (auto error = resolveResDir(options.resDir, argc > 0 ? argv[0] : nullptr, resDir); !error.empty()) {
-        std::cerr << "squadrun: " << error << "\n";
+Exit openFrameLog(const Options& options, std::ofstream& frameLog) {
+    if (options.frameLog.empty()) return std::nullopt;
+    frameLog.open(options.frameLog, std::ios::binary | std::ios::trunc);
+    if (!frameLog) {
+        std::cerr << "squadrun: cannot write the frame log " << options.frameLog << ": "
+                  << std::strerror(errno) << "\n";
         return 1;
     }
-    if (auto error = resolveSaveDir(options.saveDir, saveDir, saveFolderLock); !error.empty()) {
-        std::cerr << "squadrun: " << error << "\n";
-        return 1;
-    }
+    frameLog << "tick,screen,update_us,draw_list_us,render_us,draw_calls,quads\n";
+    return std::nullopt;
+}
 
-    std::ofstream frameLog;
-    if (!options.frameLog.empty()) {
-        frameLog.open(options.frameLog, std::ios::binary | std::ios::trunc);
-        if (!frameLog) {
-            std::cerr << "squadrun: cannot write the frame log " << options.frameLog << ": "
-                      << std::strerror(errno) << "\n";
-            return 1;
-        }
-        frameLog << "tick,screen,update_us,draw_list_us,render_us,draw_calls,quads\n";
-    }
-    std::unique_ptr<eng::Application> application = makeApplication();
-    application->initSurfaceAttributes();
-
-    // Headless runs need pixels only for a screenshot; then SDL's offscreen driver draws them.
-    const bool needPixels = !options.screenshot.empty() || player.wantsScreenshot();
-    std::unique_ptr<eng::Platform> platform;
-    if (options.headless && !needPixels) {
-        platform = std::make_unique<eng::HeadlessPlatform>(
+// The backend: headless runs need pixels only for a screenshot, and then SDL's offscreen driver draws
+// them. nullptr (with the message written) when SDL cannot open.
+std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::string& resDir,
+                                            const std::string& saveDir, bool needPixels) {
+    if (options.headless && !needPixels)
+        return std::make_unique<eng::HeadlessPlatform>(
             eng::Size{static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)});
-    } else {
-        eng::SdlOptions sdl;
-        sdl.headless = options.headless;
-        sdl.title = kGameTitle;
-        sdl.width = options.deviceWidth;
-        sdl.height = options.deviceHeight;
-        sdl.mute = options.mute || options.headless;
-        if (!options.headless) {
-            // Without --device the window fits the screen, or comes back where the player left it.
-            sdl.fitToDisplay = !options.deviceGiven;
-            if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
-            sdl.iconPath =
-                (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
-        }
-        // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
-        if (options.renderer)
-            sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                           : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
-                                                                   : eng::SdlOptions::Renderer::Accelerated;
-        else
-            sdl.renderer =
-                options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
-        // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
-        sdl.releasePixels = !options.headless;
-        platform = eng::SdlPlatform::create(sdl);
-        if (!platform) {
-            std::cerr << "squadrun: cannot open "
-                      << (options.headless ? "the offscreen renderer" : "a window") << ": " << SDL_GetError()
-                      << "\n";
-            return 1;
-        }
+    eng::SdlOptions sdl;
+    sdl.headless = options.headless;
+    sdl.title = kGameTitle;
+    sdl.width = options.deviceWidth;
+    sdl.height = options.deviceHeight;
+    sdl.mute = options.mute || options.headless;
+    if (!options.headless) {
+        // Without --device the window fits the screen, or comes back where the player left it.
+        sdl.fitToDisplay = !options.deviceGiven;
+        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
+        sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
     }
+    // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
+    if (options.renderer)
+        sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
+                       : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
+                                                               : eng::SdlOptions::Renderer::Accelerated;
+    else
+        sdl.renderer =
+            options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
+    // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
+    sdl.releasePixels = !options.headless;
+    std::unique_ptr<eng::Platform> platform = eng::SdlPlatform::create(sdl);
+    if (!platform)
+        std::cerr << "squadrun: cannot open " << (options.headless ? "the offscreen renderer" : "a window")
+                  << ": " << SDL_GetError() << "\n";
+    return platform;
+}
 
+// The engine's process-wide parts pointed at this run: the resources, the save, the sound device (with
+// the --audio-out capture in place before the game can ask for a sound, so the file holds the whole run)
+// and the Director's view and backend.
+Exit connectEngine(const Options& options, const std::string& resDir, const std::string& saveDir,
+                   eng::Platform& platform, eng::WavWriter& wav) {
     auto* files = eng::FileUtils::getInstance();
     files->setDefaultRoot(resDir);
     files->setSearchPathAlias("res", resDir);
     eng::KeyValueStore::getInstance()->setFileName(kSaveFileName);
     eng::KeyValueStore::getInstance()->setDirectory(saveDir);
     eng::KeyValueStore::getInstance()->removeLeftoverTemporaries(); // the folder is ours alone now
-    // The capture is in place before the game can ask for a sound, so the file holds the whole run.
-    eng::WavWriter wav;
     if (!options.audioOut.empty()) {
         std::string error;
         if (!wav.open(options.audioOut, error)) {
             std::cerr << "squadrun: --audio-out: " << error << "\n";
             return 1;
         }
-        platform->audio().setCapture(
+        platform.audio().setCapture(
             [&wav](const int16_t* frames, size_t count) { wav.write(frames, count); });
     }
     auto* audio = eng::AudioEngine::getInstance();
-    audio->setDevice(&platform->audio());
+    audio->setDevice(&platform.audio());
     audio->setMuted(options.mute);
 
     auto* director = eng::Director::getInstance();
@@ -649,19 +632,17 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         kGameTitle,
         eng::Rect{0, 0, static_cast<float>(options.deviceWidth), static_cast<float>(options.deviceHeight)},
         1.0f));
-    director->setPlatform(platform.get());
+    director->setPlatform(&platform);
     // The pictures drawn for the canvas's density, chosen once: every screen is built from them.
     eng::useArtSetFor(director->getView()->getScale());
+    return std::nullopt;
+}
 
-    // The save as the game is about to read it, for the recording's header.
-    std::optional<std::string> recordedStartingSave;
-    if (!options.record.empty())
-        recordedStartingSave = startingSave(eng::KeyValueStore::getInstance()->filePath());
-    // The game reads the clock of tick 1 while it launches.
+// The game's launch at the clock of tick 1, then the preloading of every picture and sound the menu did
+// not decode while it was built, before the tick that needs it.
+void launchGame(const Options& options, eng::Application& application) {
     if (options.clock) eng::setWallClockOverride(*options.clock);
-    application->applicationDidFinishLaunching();
-    // The menu's own pictures were decoded while it was built; every other picture now, before the tick
-    // that needs it.
+    application.applicationDidFinishLaunching();
     const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
     if (preload != Preload::Off)
         eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
@@ -669,55 +650,61 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
                                                       ? eng::ImagePreloader::Mode::Worker
                                                       : eng::ImagePreloader::Mode::Launch,
                                                   eng::ImagePreloader::everySound());
+}
 
+// The tools a run was asked for. On a page the run outlives runMain's stack frame (see Run::loop), so
+// they live on the heap; the members go in reverse order, the monkey last.
+struct OwnedTools {
     std::unique_ptr<Monkey> monkey;
-    if (options.monkeySeed) {
-        monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
-        monkey->start();
-    }
-    // On a page the run outlives this stack frame (see Run::loop), so the tools it points to live on
-    // the heap.
-    RunTools tools;
-    tools.monkey = monkey.get();
     std::unique_ptr<Autoplay> autoplay;
-    if (options.autoplay) {
-        autoplay = std::make_unique<Autoplay>();
-        tools.autoplay = autoplay.get();
-    }
     std::unique_ptr<RunReport> report;
-    if (!options.runReport.empty()) {
-        report = std::make_unique<RunReport>();
-        report->frameLimit = runReportFrames;
-        tools.report = report.get();
-    }
     std::unique_ptr<Recorder> recorder;
+
+    RunTools view() const { return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get()}; }
+};
+
+// Starts the monkey, the bot, the run report and the recording (whose header needs the starting save and
+// the window's size).
+Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
+                const std::optional<std::string>& startingSaveBytes, OwnedTools& tools) {
+    if (options.monkeySeed) {
+        tools.monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
+        tools.monkey->start();
+    }
+    if (options.autoplay) tools.autoplay = std::make_unique<Autoplay>();
+    if (!options.runReport.empty()) {
+        tools.report = std::make_unique<RunReport>();
+        tools.report->frameLimit = runReportFrames;
+    }
     if (!options.record.empty()) {
-        recorder = std::make_unique<Recorder>();
+        auto recorder = std::make_unique<Recorder>();
         std::string error;
-        const eng::Size frame = director->getView()->getFrameSize();
+        const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
         if (!recorder->open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                            *options.clock, recordedStartingSave, error)) {
+                            *options.clock, startingSaveBytes, error)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
-        tools.recorder = recorder.get();
+        tools.recorder = std::move(recorder);
     }
-    int status = std::make_unique<Run>(options, std::move(player), *platform, tools,
-                                       frameLog.is_open() ? &frameLog : nullptr)
-                     ->loop();
+    return std::nullopt;
+}
 
-    // The window's place for next time; losing it costs nothing but a centred window.
-    if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(platform.get()); sdl && !options.headless) {
+// After the run: the window's place for next time (losing it costs nothing but a centred window), then the
+// engine let go of in order: nodes hold textures and the audio engine a device, so both go before the
+// platform. A --audio-out file that cannot be finished turns a clean exit into 1.
+int shutDown(int status, const Options& options, const std::string& saveDir, eng::Platform& platform,
+             eng::WavWriter& wav) {
+    if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(&platform); sdl && !options.headless) {
         if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(saveDir, *geometry))
             std::cerr << "squadrun: cannot remember the window's place in " << saveDir << "\n";
     }
-
-    // Nodes hold textures and the audio engine a device: let go of both before the platform goes.
     eng::ImagePreloader::getInstance()->stop();
+    auto* director = eng::Director::getInstance();
     director->reset();
-    audio->setDevice(nullptr);
+    eng::AudioEngine::getInstance()->setDevice(nullptr);
     if (wav.isOpen()) {
-        platform->audio().setCapture(nullptr);
+        platform.audio().setCapture(nullptr);
         std::string error;
         if (!wav.close(error)) {
             std::cerr << "squadrun: --audio-out: " << error << "\n";
@@ -728,8 +715,71 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     }
     director->setPlatform(nullptr);
     eng::setWallClockOverride(std::nullopt);
-    application.reset();
     return status;
+}
+
+} // namespace
+
+int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
+    CommandLineResult parsed = parseCommandLine(argc, argv);
+    if (parsed.exitCode) {
+        std::cout << parsed.output;
+        std::cerr << parsed.error;
+        return *parsed.exitCode;
+    }
+    Options& options = parsed.options;
+    const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    if (options.balanceRuns) {
+#ifdef __EMSCRIPTEN__
+        std::cerr << "squadrun: --balance: this build cannot start child processes; use the native program\n";
+        return 1;
+#else
+        return runBalance(options, argv0);
+#endif
+    }
+
+    // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
+    TemporaryFolder temporarySave;
+    if (Exit e = applyReplay(options, temporarySave)) return *e;
+    if (Exit e = applySaveFrom(options, temporarySave)) return *e;
+    const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
+    ScriptPlayer player;
+    if (Exit e = loadInputScript(options, player)) return *e;
+
+    std::string resDir, saveDir;
+    eng::SaveFolderLock saveFolderLock; // held until the program returns
+    if (auto error = resolveResDir(options.resDir, argv0, resDir); !error.empty()) {
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+    if (auto error = resolveSaveDir(options.saveDir, saveDir, saveFolderLock); !error.empty()) {
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+    std::ofstream frameLog;
+    if (Exit e = openFrameLog(options, frameLog)) return *e;
+
+    std::unique_ptr<eng::Application> application = makeApplication();
+    application->initSurfaceAttributes();
+    std::unique_ptr<eng::Platform> platform =
+        openPlatform(options, resDir, saveDir, !options.screenshot.empty() || player.wantsScreenshot());
+    if (!platform) return 1;
+    eng::WavWriter wav;
+    if (Exit e = connectEngine(options, resDir, saveDir, *platform, wav)) return *e;
+
+    // The save as the game is about to read it, for the recording's header.
+    std::optional<std::string> recordedStartingSave;
+    if (!options.record.empty())
+        recordedStartingSave = startingSave(eng::KeyValueStore::getInstance()->filePath());
+    launchGame(options, *application);
+    OwnedTools tools;
+    if (Exit e = startTools(options, runReportFrames, recordedStartingSave, tools)) return *e;
+    const int status = std::make_unique<Run>(options, std::move(player), *platform, tools.view(),
+                                             frameLog.is_open() ? &frameLog : nullptr)
+                           ->loop();
+    const int exitStatus = shutDown(status, options, saveDir, *platform, wav);
+    application.reset();
+    return exitStatus;
 }
 
 } // namespace app
