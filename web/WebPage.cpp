@@ -3,6 +3,7 @@
 #include "Dumps.h"
 #include "Harness.h"
 
+#include "assets/ArtSet.h"
 #include "platform/Platform.h"
 
 #include <emscripten.h>
@@ -39,6 +40,11 @@ EMSCRIPTEN_KEEPALIVE char* squadrun_state() {
 /// The scene dump now, as --dump-scene writes it.
 EMSCRIPTEN_KEEPALIVE char* squadrun_scene() {
     return copyOut(app::jsonText(app::sceneDump(app::currentTick())));
+}
+
+/// The art set the game draws with (1, 2 or 3 texels per design unit), chosen at launch.
+EMSCRIPTEN_KEEPALIVE int squadrun_art_scale() {
+    return eng::artScaleInUse();
 }
 
 } // extern "C"

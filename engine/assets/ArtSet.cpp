@@ -6,6 +6,10 @@
 
 namespace eng {
 
+namespace {
+int scaleInUse = 1;
+} // namespace
+
 int artScaleFor(float pixelsPerUnit) {
     // A little enlargement is invisible; beyond it the next set is sharper even when the canvas then
     // shrinks it (a shrunk picture keeps its edges, an enlarged one blurs or shows its texels).
@@ -29,7 +33,12 @@ int useArtSetFor(float pixelsPerUnit) {
     for (int s = scale; s > 1; --s)
         folders.push_back({artSetFolder(s), static_cast<float>(s)});
     FileUtils::getInstance()->setArtFolders(std::move(folders));
+    scaleInUse = scale;
     return scale;
+}
+
+int artScaleInUse() {
+    return scaleInUse;
 }
 
 } // namespace eng

@@ -21,5 +21,8 @@ bool isArtSetFolder(const std::string& name);
 /// leaves out) and returns its scale. Call it once at launch, before anything is loaded: pictures already
 /// cached keep the set they came from.
 int useArtSetFor(float pixelsPerUnit);
+/// The scale useArtSetFor chose last (1 before it is called), for a host that fetched one set and
+/// checks it is the one in use.
+int artScaleInUse();
 
 } // namespace eng

@@ -7,7 +7,8 @@ Serves SITE_DIR with scripts/serve-web.sh on 127.0.0.1, opens it in a 360x640 to
 device pixel ratio 2 and plays as a phone user would: taps the cover, taps PLAY, drags the captain,
 reads window.squadrun.state(); then from a rich save buys an upgrade, reloads and finds it kept; the
 browser's back button leaves the shop; a hidden page stops the battle; with the network gone the
-page still loads. A screenshot of each screen goes to OUT_DIR, with timings in OUT_DIR/figures.json.
+page still loads; phones of other densities and a landscape window fetch only the art set their
+canvas uses. A screenshot of each screen goes to OUT_DIR, with timings in OUT_DIR/figures.json.
 
 The protocol runs over --remote-debugging-pipe (no port, no extra Python package).
 """
@@ -210,10 +211,13 @@ class Page(unittest.TestCase):
                               "the end of the wipe")
 
     def to_css(self, design):
-        """A design point (640 wide, y up) in the page's CSS pixels."""
-        visible = self.state()["visibleSize"]
-        scale = WIDTH / visible[0]
-        return design[0] * scale, HEIGHT - design[1] * scale
+        """A design point (640 wide, y up) in the page's CSS pixels: the canvas is the viewport within
+        the portrait limits (3:4 at the widest, 9:21 at the narrowest), centred."""
+        width, height = self.browser.evaluate("[innerWidth, innerHeight]")
+        canvas_w, canvas_h = min(width, height * 3 / 4), min(height, width * 21 / 9)
+        left, top = (width - canvas_w) / 2, (height - canvas_h) / 2
+        scale = canvas_w / 640
+        return left + design[0] * scale, top + canvas_h - design[1] * scale
 
     def node(self, match, what):
         def walk(node):
@@ -251,6 +255,18 @@ class Page(unittest.TestCase):
         return {"loadToTapToPlayMs": round(ready), "tapToFirstFrameMs": round(tapped_to_frame),
                 "wallSeconds": round(time.time() - t0, 2)}
 
+    def assertArtSet(self, scale):
+        """The page fetched the art set the game chose, and no other."""
+        b = self.browser
+        self.assertEqual(b.evaluate("Module.artScale"), scale, "the page's choice")
+        self.assertEqual(b.evaluate("window.squadrun.artScale()"), scale, "the game's choice")
+        fetched = b.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())")
+        for other in (2, 3):
+            self.assertEqual("squadrun-%dx.data" % other in fetched, other == scale, "squadrun-%dx.data" % other)
+        if scale > 1:
+            self.assertTrue(b.evaluate("Module.FS.analyzePath('/res/%dx/box_1.png').exists" % scale),
+                            "the set's pictures are in the program's files")
+
     # The tests run in order: each starts from the page the one before left.
 
     def test_1_menu_battle_and_drag(self):
@@ -258,8 +274,12 @@ class Page(unittest.TestCase):
         self.figures["firstLoad"] = self.load("1")
         canvas = b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
         self.assertEqual(canvas, [WIDTH * RATIO, HEIGHT * RATIO], "the backing store is in device pixels")
+        context = b.evaluate("(() => { const c = document.getElementById('canvas');"
+                             " return c.getContext('webgl2') ? 'webgl2' : 'other'; })()")
+        self.assertEqual(context, "webgl2", "the game's own renderer draws on WebGL 2")
         state = self.state()
         self.assertEqual(state["visibleSize"], [640, 1138])  # 720x1280 in device pixels
+        self.assertArtSet(2)
         b.screenshot(os.path.join(OUT, "2-menu.png"))
 
         b.tap(*self.button("PLAY"))
@@ -331,14 +351,50 @@ class Page(unittest.TestCase):
     def test_5_plays_offline(self):
         b = self.browser
         b.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker")
+        b.wait_for("caches.match('squadrun-2x.data').then(r => !!r)", 60, "the art set in the worker's cache")
+        self.assertFalse(b.evaluate("caches.match('squadrun-3x.data').then(r => !!r)"),
+                         "only the set in use is kept")
         b.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                uploadThroughput=-1)
         try:
             self.figures["offline"] = self.load("10-offline")
             self.assertEqual(self.state()["screen"], "FirstPage")
+            self.assertArtSet(2)
         finally:
             b.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
                    uploadThroughput=-1)
+
+    def test_6_each_shape_fetches_its_art_set(self):
+        """Phones of two densities and a landscape desktop window: the set each canvas uses, and the
+        menu, the shop and a battle drawn with it (screenshots to look at)."""
+        b = self.browser
+        cases = [  # CSS width, height, device pixel ratio, a phone, the art set
+            (360, 640, 2, True, 2),
+            (360, 640, 3, True, 2),  # 1080 device pixels: 1.69 per design unit
+            (480, 854, 3, True, 3),  # 1440: 2.25
+            (1280, 720, 1, False, 1),  # the canvas is 540 wide within the portrait limits
+        ]
+        try:
+            for width, height, ratio, mobile, scale in cases:
+                with self.subTest(width=width, height=height, ratio=ratio):
+                    b.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                           deviceScaleFactor=ratio, mobile=mobile)
+                    name = "11-%dx%d@%d" % (width, height, ratio)
+                    self.load(name)
+                    self.assertArtSet(scale)
+                    b.screenshot(os.path.join(OUT, name + "-menu.png"))
+                    b.tap(*self.button("UPGRADE"))
+                    self.wait_screen("UpgradePage")
+                    b.screenshot(os.path.join(OUT, name + "-shop.png"))
+                    b.evaluate("history.back()")
+                    self.wait_screen("FirstPage")
+                    b.tap(*self.button("PLAY"))
+                    self.wait_screen("BattleScene")
+                    time.sleep(1.5)
+                    b.screenshot(os.path.join(OUT, name + "-battle.png"))
+        finally:
+            b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
+                   mobile=True)
 
 
 if __name__ == "__main__":

@@ -28,8 +28,41 @@
     });
   }
 
-  // Each file's bytes with their share of the progress bar.
+  // The art set the game will choose for this canvas, by the engine's rule: SDL makes the backing
+  // store floor(CSS size x device pixel ratio) (the CSS size rounded, as args() passes it), the canvas
+  // is that frame within the portrait limits (at most 3:4, here only the width matters), and the set
+  // is the least dense one that the canvas enlarges by at most 5 % (the engine computes in floats).
+  function artScaleFor(cssWidth, cssHeight, ratio) {
+    var w = Math.floor(Math.max(1, Math.round(cssWidth)) * ratio);
+    var h = Math.floor(Math.max(1, Math.round(cssHeight)) * ratio);
+    if (w > h * 0.75) w = Math.max(1, Math.round(h * 0.75));
+    var perUnit = Math.fround(Math.fround(w) / 640);
+    var slack = Math.fround(1.05);
+    if (!isFinite(perUnit) || perUnit <= slack) return 1;
+    if (perUnit <= Math.fround(2 * slack)) return 2;
+    return 3;
+  }
+  var artScale = artScaleFor(canvas.clientWidth, canvas.clientHeight, window.devicePixelRatio || 1);
+  var art = artScale > 1 ? "squadrun-" + artScale + "x" : null;
+
+  // Offline play keeps the art set this page fetched: a first visit fetched it before the worker was
+  // in charge, so the worker is asked to keep it once it is.
+  function keepArt() {
+    if (!art || !("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.ready.then(function (registration) {
+      if (registration.active) registration.active.postMessage({keepArt: [art + ".data", art + ".js"]});
+    });
+  }
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.addEventListener("message", function (event) {
+      if (event.data && event.data.artKept) window.squadrunArtKept = event.data.artKept;
+    });
+  }
+
+  // Each file's bytes with their share of the progress bar: the program, the base package (sounds,
+  // fonts, the base art set) and the art set for this canvas.
   var files = [{name: "squadrun.wasm"}, {name: "squadrun.data"}];
+  if (art) files.push({name: art + ".data"});
   function progress() {
     var loaded = 0, total = 0;
     files.forEach(function (f) {
@@ -90,17 +123,36 @@
     },
   });
 
+  function addScript(src) {
+    return new Promise(function (resolve, reject) {
+      var script = document.createElement("script");
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = function () {
+        reject(new Error(src + " did not load"));
+      };
+      document.body.appendChild(script);
+    });
+  }
+
   Promise.all(files.map(fetchWithProgress))
     .then(function (buffers) {
       Module.wasmBinary = buffers[0];
-      var data = buffers[1];
-      Module.getPreloadedPackage = function () {
-        return data;
+      var packages = {};
+      files.forEach(function (f, i) {
+        if (i > 0) packages[f.name] = buffers[i];
+      });
+      // Each package's loader asks for its bytes by name.
+      Module.getPreloadedPackage = function (name) {
+        return packages[name.split("/").pop()] || null;
       };
-      var script = document.createElement("script");
-      script.src = "squadrun.js";
-      document.body.appendChild(script);
+      Module.artScale = artScale;
+      // The art set's loader first: it registers its files to be in place before main() starts.
+      return (art ? addScript(art + ".js") : Promise.resolve()).then(function () {
+        return addScript("squadrun.js");
+      });
     })
+    .then(keepArt)
     .catch(function (err) {
       show("The game could not be loaded: " + err.message);
     });

@@ -65,6 +65,10 @@ window["squadrun"] = {
   "back": function () {
     _squadrun_back();
   },
+  // The art set the game draws with (1, 2 or 3), which must be the one the page fetched.
+  "artScale": function () {
+    return _squadrun_art_scale();
+  },
   // True while a finished save is still being copied to IndexedDB.
   "savePending": function () {
     return Module["savePending"]();
