@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Our OpenGL ES 3 renderer in the real window under Xvfb against SDL's OpenGL renderer: the same input
 script (the menu, the screen wipe into the shop, the shop, a battle) screenshotted through both must give
-the same pictures, and the frame logs the same draw-call and quad counts. A context that cannot be made
-(an OpenGL ES 2 only driver) falls back to SDL's renderers with one log line and still draws the game.
+the same pictures, and the frame logs the same draw-call and quad counts; so must a window resized to a
+landscape shape (letterbox bands, the canvas clipped). A context that cannot be made (an OpenGL ES 2 only
+driver) falls back to SDL's renderers with one log line and still draws the game.
 
 usage: gles_window.py SQUADRUN SHOTDIFF RES_DIR
 Without a display it runs itself again under xvfb-run.
@@ -13,6 +14,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xvfb_window  # noqa: E402
 
 DEVICE = "640x960"
 CLOCK = "1700000000"
@@ -61,8 +65,35 @@ def run(squadrun, res, work, name, renderer, env=None):
     return folder, done.stderr, rows
 
 
-def same_pictures(shotdiff, a, b, tolerance):
-    for shot in SHOTS:
+# The menu in a window resized from portrait to landscape: screenshotted well after the resize.
+RESIZED_SCRIPT = "240 screenshot resized.png\n"
+RESIZED_FRAMES = 250
+
+
+def run_resized(squadrun, res, work, name, renderer):
+    folder = os.path.join(work, name + "-resized")
+    os.makedirs(folder)
+    script = os.path.join(folder, "input.txt")
+    with open(script, "w") as f:
+        f.write(RESIZED_SCRIPT)
+    game = subprocess.Popen([squadrun, "--renderer", renderer, "--mute", "--device", DEVICE, "--clock", CLOCK,
+                             "--frames", str(RESIZED_FRAMES), "--preload", "launch", "--res", res,
+                             "--save-dir", os.path.join(folder, "save"), "--input", script], cwd=folder,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = xvfb_window.find_window("gles_window")
+        subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
+        code = game.wait(timeout=120)
+    except BaseException:
+        xvfb_window.stop(game, "gles_window", timeout=10)
+        raise
+    if code != 0:
+        fail("%s (resized) exited with %d" % (name, code))
+    return folder
+
+
+def same_pictures(shotdiff, a, b, tolerance, shots=SHOTS):
+    for shot in shots:
         cmp = subprocess.run([shotdiff, os.path.join(a, shot), os.path.join(b, shot), tolerance],
                              capture_output=True, text=True)
         if cmp.returncode != 0:
@@ -84,6 +115,10 @@ def inner(squadrun, shotdiff, res, work):
         fail("the frame logs' counts differ between the renderers")
     if not all(int(r["draw_calls"]) > 0 and int(r["quads"]) > 0 for r in gles_rows):
         fail("a tick drew nothing through the renderer")
+
+    gles_resized = run_resized(squadrun, res, work, "gles", "gles")
+    sdl_resized = run_resized(squadrun, res, work, "accelerated", "accelerated")
+    same_pictures(shotdiff, gles_resized, sdl_resized, TOLERANCE, ["resized.png"])
 
     # Mesa told to offer OpenGL ES 2 at most: no ES 3 context, so SDL's renderers draw (here: the software
     # one, OpenGL being a CPU rasteriser under Xvfb), and say so once.

@@ -275,6 +275,9 @@ class Page(unittest.TestCase):
         self.figures["firstLoad"] = self.load("1")
         canvas = b.evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]")
         self.assertEqual(canvas, [WIDTH * RATIO, HEIGHT * RATIO], "the backing store is in device pixels")
+        context = b.evaluate("(() => { const c = document.getElementById('canvas');"
+                             " return c.getContext('webgl2') ? 'webgl2' : 'other'; })()")
+        self.assertEqual(context, "webgl2", "the game's own renderer draws on WebGL 2")
         state = self.state()
         self.assertEqual(state["visibleSize"], [640, 1138])  # 720x1280 in device pixels
         self.assertArtSet(2)
