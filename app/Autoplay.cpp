@@ -164,15 +164,19 @@ void Autoplay::eventsForTick(int64_t t, ScriptPlayer::Mapping map, std::vector<e
     ScriptPlayer(std::move(script)).eventsForTick(tick, map, out);
 }
 
-void Autoplay::playBattle() {
-    eng::Node* battle = flow::runningScreenLayer();
-    eng::Node* hero = battle->getChildByName("myHero");
+// What the bot sees of a battle in one tick, in design units.
+struct Autoplay::Field {
     Point captain;
-    if (!hero || !centreOf(hero, "bodySprite", captain.x, captain.y)) return;
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-
-    // What is on the field.
     std::vector<Point> projectiles, zombies, goods;
+    std::vector<Point> velocity; // each projectile's travel in a tick (trackProjectiles)
+    eng::Size visible;
+    double top = 0, left = 0, right = 0; // where the captain may be led
+};
+
+bool Autoplay::seeField(eng::Node* battle, Field& field) {
+    eng::Node* hero = battle->getChildByName("myHero");
+    if (!hero || !centreOf(hero, "bodySprite", field.captain.x, field.captain.y)) return false;
+    field.visible = eng::Director::getInstance()->getVisibleSize();
     for (eng::Node* node : battle->getChildren()) {
         if (!node->isVisible()) continue;
         const std::string type = node->typeName();
@@ -180,118 +184,114 @@ void Autoplay::playBattle() {
         if (type == "BulletObject") {
             if (startsWith(imageOf(node, "bulletSprite"), "zombie_bullet") &&
                 centreOf(node, "bulletSprite", p.x, p.y))
-                projectiles.push_back(p);
+                field.projectiles.push_back(p);
         } else if (type == "ZombieObject") {
             // A falling zombie throws nothing more.
             if (imageOf(node, "bodySprite").find("falldown") == std::string::npos &&
                 centreOf(node, "bodySprite", p.x, p.y))
-                zombies.push_back(p);
+                field.zombies.push_back(p);
         } else if (type == "Coin" || type == "ToolObject") {
-            if (centreOf(node, "bodySprite", p.x, p.y)) goods.push_back(p);
+            if (centreOf(node, "bodySprite", p.x, p.y)) field.goods.push_back(p);
         } else if (type == "SurvivorObject") {
             // One still waiting to be freed has no portrait card yet.
             if (!node->getChildByName("panelSprite") && centreOf(node, "bodySprite", p.x, p.y))
-                goods.push_back(p);
+                field.goods.push_back(p);
         }
     }
-    // Each projectile's heading: from the nearest one seen last tick (a new one: straight at the captain).
-    std::vector<Point> velocity(projectiles.size());
-    for (size_t i = 0; i < projectiles.size(); ++i) {
-        const Point& p = projectiles[i];
+    field.top = std::max(kBottomOfWalk + 50, field.visible.height * kTopOfWalk);
+    field.left = kSideMargin;
+    field.right = field.visible.width - kSideMargin;
+    return true;
+}
+
+// Each projectile's heading: from the nearest one seen last tick (a new one: straight at the captain).
+void Autoplay::trackProjectiles(Field& field) {
+    field.velocity.assign(field.projectiles.size(), Point{});
+    for (size_t i = 0; i < field.projectiles.size(); ++i) {
+        const Point& p = field.projectiles[i];
         double best = 30 * 30;
         bool found = false;
         for (const Point& q : lastProjectiles) {
             const double d = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
             if (d < best) {
                 best = d;
-                velocity[i] = Point{p.x - q.x, p.y - q.y};
+                field.velocity[i] = Point{p.x - q.x, p.y - q.y};
                 found = true;
             }
         }
         if (!found) {
-            const double dx = captain.x - p.x, dy = captain.y - p.y;
+            const double dx = field.captain.x - p.x, dy = field.captain.y - p.y;
             const double d = std::max(1.0, std::hypot(dx, dy));
-            velocity[i] = Point{dx / d * 6, dy / d * 6};
+            field.velocity[i] = Point{dx / d * 6, dy / d * 6};
         }
     }
-    lastProjectiles = projectiles;
+    lastProjectiles = field.projectiles;
+}
 
-    // The special skill's button: charged when its radial fill has drained away.
-    auto* skill = dynamic_cast<eng::ProgressTimer*>(battle->getChildByName("specialSkillTimer"));
-    eng::Rect skillBox;
-    if (skill) skillBox = worldBox(skill);
-    if (skill && shownOnScreen(skill) && skill->getPercentage() <= 0 &&
-        (zombies.size() >= 3 || !projectiles.empty()))
-        tap(skillBox.getMidX(), skillBox.getMidY(), "special skill");
-
-    // Candidate steps: stay, or lead the captain a step in one of several directions. Each is scored by
-    // the worst projectile pass along the way, the zombies close by, and the goods it brings near.
-    std::vector<eng::Rect> buttons;
-    {
-        std::vector<eng::Button*> found;
-        collectButtons(battle, found);
-        for (eng::Button* b : found)
-            buttons.push_back(worldBox(b));
-        if (skill) buttons.push_back(skillBox);
+// A step towards `target`, scored by the worst projectile pass along the way, the zombies it stands under
+// (the squad fires straight up) and the goods it brings near; lower is better.
+double Autoplay::stepScore(const Field& field, Point target) {
+    const Point& captain = field.captain;
+    const double dx = target.x - captain.x, dy = target.y - captain.y;
+    const double length = std::hypot(dx, dy);
+    double danger = 0;
+    for (size_t i = 0; i < field.projectiles.size(); ++i) {
+        for (double t = 0; t <= kLookAhead; t += 3) {
+            const double walked = std::min(length, kCaptainSpeed * t);
+            const double cx = captain.x + (length > 0 ? dx / length * walked : 0);
+            const double cy = captain.y + (length > 0 ? dy / length * walked : 0);
+            const double px = field.projectiles[i].x + field.velocity[i].x * t;
+            const double py = field.projectiles[i].y + field.velocity[i].y * t;
+            const double d = std::hypot(cx - px, cy - py);
+            if (d < kHitRadius * 2) danger += (kHitRadius * 2 - d) / kHitRadius * (1.5 - t / kLookAhead) * 40;
+        }
     }
-    const double top = std::max(kBottomOfWalk + 50, visible.height * kTopOfWalk);
-    const double left = kSideMargin, right = visible.width - kSideMargin;
-    auto score = [&](Point target) {
-        const double dx = target.x - captain.x, dy = target.y - captain.y;
-        const double length = std::hypot(dx, dy);
-        double danger = 0;
-        for (size_t i = 0; i < projectiles.size(); ++i) {
-            for (double t = 0; t <= kLookAhead; t += 3) {
-                const double walked = std::min(length, kCaptainSpeed * t);
-                const double cx = captain.x + (length > 0 ? dx / length * walked : 0);
-                const double cy = captain.y + (length > 0 ? dy / length * walked : 0);
-                const double px = projectiles[i].x + velocity[i].x * t;
-                const double py = projectiles[i].y + velocity[i].y * t;
-                const double d = std::hypot(cx - px, cy - py);
-                if (d < kHitRadius * 2)
-                    danger += (kHitRadius * 2 - d) / kHitRadius * (1.5 - t / kLookAhead) * 40;
-            }
+    for (const Point& z : field.zombies) {
+        if (z.y > target.y + 150) {
+            const double off = (target.x - z.x) / kAimWidth;
+            danger -= kAimWeight * std::exp(-off * off / 2);
         }
-        for (const Point& z : zombies) {
-            if (z.y > target.y + 150) {
-                const double off = (target.x - z.x) / kAimWidth;
-                danger -= kAimWeight * std::exp(-off * off / 2);
-            }
-        }
-        double gain = 0;
-        for (const Point& g : goods) {
-            // Goods ahead of the captain come down to him; those behind are gone.
-            if (g.y < captain.y - 60) continue;
-            const double d = std::hypot(target.x - g.x, target.y - std::min(g.y, top));
-            gain += kGainWeight / (d + 40);
-        }
-        // A careful player keeps to the lower middle of the field, room to dodge on every side.
-        const double home =
-            std::hypot(target.x - visible.width / 2, (target.y - visible.height * kHomeY) * 0.7);
-        return danger + home * kHomeWeight - gain;
-    };
+    }
+    double gain = 0;
+    for (const Point& g : field.goods) {
+        // Goods ahead of the captain come down to him; those behind are gone.
+        if (g.y < captain.y - 60) continue;
+        const double d = std::hypot(target.x - g.x, target.y - std::min(g.y, field.top));
+        gain += kGainWeight / (d + 40);
+    }
+    // A careful player keeps to the lower middle of the field, room to dodge on every side.
+    const double home =
+        std::hypot(target.x - field.visible.width / 2, (target.y - field.visible.height * kHomeY) * 0.7);
+    return danger + home * kHomeWeight - gain;
+}
 
-    Point best = captain;
-    double bestScore = score(captain);
+// Stay, or lead the captain a step in one of kDirections directions: the best scored, whole units.
+Autoplay::Point Autoplay::bestStep(const Field& field) {
+    Point best = field.captain;
+    double bestScore = stepScore(field, field.captain);
     for (int k = 0; k < kDirections; ++k) {
         const double a = 2 * M_PI * k / kDirections;
-        Point target{captain.x + std::cos(a) * kStepLength, captain.y + std::sin(a) * kStepLength};
-        target.x = std::clamp(target.x, left, right);
-        target.y = std::clamp(target.y, kBottomOfWalk, top);
-        const double s = score(target) - 0.01; // moving beats standing when it is no worse
+        Point target{field.captain.x + std::cos(a) * kStepLength,
+                     field.captain.y + std::sin(a) * kStepLength};
+        target.x = std::clamp(target.x, field.left, field.right);
+        target.y = std::clamp(target.y, kBottomOfWalk, field.top);
+        const double s = stepScore(field, target) - 0.01; // moving beats standing when it is no worse
         if (s < bestScore) {
             bestScore = s;
             best = target;
         }
     }
-    best.x = std::floor(std::clamp(best.x, left, right));
-    best.y = std::floor(std::clamp(best.y, kBottomOfWalk, top));
-    // A point on a button would press it (or, on the charged skill, not steer at all).
+    best.x = std::floor(std::clamp(best.x, field.left, field.right));
+    best.y = std::floor(std::clamp(best.y, kBottomOfWalk, field.top));
+    return best;
+}
+
+// Puts the steering finger down on the captain (where no button lies) and moves it to `best`; a point on
+// a button would press it (or, on the charged skill, not steer at all), so then the finger stays.
+void Autoplay::steerTo(Point captain, Point best, const std::vector<eng::Rect>& buttons) {
     for (const eng::Rect& r : buttons)
         if (inside(r, best.x, best.y, 8)) return;
-
     if (!steering) {
-        // The finger goes down on the captain himself, where no button lies.
         Point start{std::floor(captain.x), std::floor(captain.y)};
         for (const eng::Rect& r : buttons)
             if (inside(r, start.x, start.y, 8)) return;
@@ -304,6 +304,29 @@ void Autoplay::playBattle() {
         command(Kind::Move, 1, best.x, best.y);
         finger = best;
     }
+}
+
+void Autoplay::playBattle() {
+    eng::Node* battle = flow::runningScreenLayer();
+    Field field;
+    if (!seeField(battle, field)) return;
+    trackProjectiles(field);
+
+    // The special skill's button: charged when its radial fill has drained away.
+    auto* skill = dynamic_cast<eng::ProgressTimer*>(battle->getChildByName("specialSkillTimer"));
+    eng::Rect skillBox;
+    if (skill) skillBox = worldBox(skill);
+    if (skill && shownOnScreen(skill) && skill->getPercentage() <= 0 &&
+        (field.zombies.size() >= 3 || !field.projectiles.empty()))
+        tap(skillBox.getMidX(), skillBox.getMidY(), "special skill");
+
+    std::vector<eng::Rect> buttons;
+    std::vector<eng::Button*> found;
+    collectButtons(battle, found);
+    for (eng::Button* b : found)
+        buttons.push_back(worldBox(b));
+    if (skill) buttons.push_back(skillBox);
+    steerTo(field.captain, bestStep(field), buttons);
 }
 
 std::string Autoplay::summary() const {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace eng {
+class Node;
+} // namespace eng
+
 namespace app {
 
 // A bot that plays the battle as a careful player would, with one finger and from what is on the screen:
@@ -35,8 +39,15 @@ private:
     };
     enum class Where { Other, Menu, Achievements, Shop, Battle, Paused, Results };
 
+    struct Field;
+
     Where where() const;
     void playBattle();
+    static bool seeField(eng::Node* battle, Field& field);
+    void trackProjectiles(Field& field);
+    static double stepScore(const Field& field, Point target);
+    static Point bestStep(const Field& field);
+    void steerTo(Point captain, Point best, const std::vector<eng::Rect>& buttons);
     void tapButtonTitled(const std::string& title);
     void tap(double x, double y, const std::string& what);
     void liftSteering();

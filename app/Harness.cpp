@@ -653,7 +653,7 @@ void launchGame(const Options& options, eng::Application& application) {
 }
 
 // The tools a run was asked for. On a page the run outlives runMain's stack frame (see Run::loop), so
-// they live on the heap; the members go in reverse order, the monkey last.
+// they live on the heap; they are let go of in reverse order of the members, the monkey last.
 struct OwnedTools {
     std::unique_ptr<Monkey> monkey;
     std::unique_ptr<Autoplay> autoplay;

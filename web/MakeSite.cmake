@@ -9,9 +9,9 @@ foreach(size 256 512)
 endforeach()
 
 set(files index.html boot.js manifest.webmanifest icon-256.png icon-512.png
-          squadrun.js squadrun.wasm squadrun.data)
+          squadrun.js squadrun.wasm squadrun-base.data squadrun-base.js)
 # The art sets are kept only once a page has used one (the worker stores the set it is asked for).
-set(art squadrun-2x.data squadrun-2x.js squadrun-3x.data squadrun-3x.js)
+set(art squadrun-1x.data squadrun-1x.js squadrun-2x.data squadrun-2x.js squadrun-3x.data squadrun-3x.js)
 set(hashes "")
 set(list "\"./\"")
 foreach(f ${files})

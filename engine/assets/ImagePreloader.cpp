@@ -52,9 +52,17 @@ std::vector<std::string> ImagePreloader::everyPicture() {
     for (const std::string& f : folders)
         normalisedFolders.insert(fs::path(f.empty() ? "." : f).lexically_normal().string());
     std::set<std::string> names; // sorted: the same order on every run
+    // The names come from each search folder and from the art sets in use inside it: a page that
+    // fetched only a denser set has no base pictures to name them.
+    std::vector<fs::path> roots;
     for (const std::string& folder : folders) {
-        std::error_code ec;
         const fs::path root(folder.empty() ? "." : folder);
+        roots.push_back(root);
+        for (const auto& art : files->getArtFolders())
+            roots.push_back(root / art.folder);
+    }
+    for (const fs::path& root : roots) {
+        std::error_code ec;
         if (!fs::is_directory(root, ec)) continue;
         fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
         for (; !ec && it != end; it.increment(ec)) {

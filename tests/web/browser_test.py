@@ -261,11 +261,12 @@ class Page(unittest.TestCase):
         self.assertEqual(b.evaluate("Module.artScale"), scale, "the page's choice")
         self.assertEqual(b.evaluate("window.squadrun.artScale()"), scale, "the game's choice")
         fetched = b.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())")
-        for other in (2, 3):
+        for other in (1, 2, 3):
             self.assertEqual("squadrun-%dx.data" % other in fetched, other == scale, "squadrun-%dx.data" % other)
-        if scale > 1:
-            self.assertTrue(b.evaluate("Module.FS.analyzePath('/res/%dx/box_1.png').exists" % scale),
-                            "the set's pictures are in the program's files")
+        folder = "/res/%dx/" % scale if scale > 1 else "/res/"
+        for other in ("/res/", "/res/2x/", "/res/3x/"):
+            self.assertEqual(b.evaluate("Module.FS.analyzePath('%sbox_1.png').exists" % other), other == folder,
+                             "the set's pictures are in the program's files, and no other set's")
 
     # The tests run in order: each starts from the page the one before left.
 
@@ -352,8 +353,9 @@ class Page(unittest.TestCase):
         b = self.browser
         b.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker")
         b.wait_for("caches.match('squadrun-2x.data').then(r => !!r)", 60, "the art set in the worker's cache")
-        self.assertFalse(b.evaluate("caches.match('squadrun-3x.data').then(r => !!r)"),
-                         "only the set in use is kept")
+        for other in (1, 3):
+            self.assertFalse(b.evaluate("caches.match('squadrun-%dx.data').then(r => !!r)" % other),
+                             "only the set in use is kept")
         b.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                uploadThroughput=-1)
         try:

@@ -43,12 +43,12 @@
     return 3;
   }
   var artScale = artScaleFor(canvas.clientWidth, canvas.clientHeight, window.devicePixelRatio || 1);
-  var art = artScale > 1 ? "squadrun-" + artScale + "x" : null;
+  var art = "squadrun-" + artScale + "x";
 
   // Offline play keeps the art set this page fetched: a first visit fetched it before the worker was
   // in charge, so the worker is asked to keep it once it is.
   function keepArt() {
-    if (!art || !("serviceWorker" in navigator)) return;
+    if (!("serviceWorker" in navigator)) return;
     navigator.serviceWorker.ready.then(function (registration) {
       if (registration.active) registration.active.postMessage({keepArt: [art + ".data", art + ".js"]});
     });
@@ -59,10 +59,9 @@
     });
   }
 
-  // Each file's bytes with their share of the progress bar: the program, the base package (sounds,
-  // fonts, the base art set) and the art set for this canvas.
-  var files = [{name: "squadrun.wasm"}, {name: "squadrun.data"}];
-  if (art) files.push({name: art + ".data"});
+  // Each file's bytes with their share of the progress bar: the program, the base package (fonts,
+  // sounds) and the art set for this canvas.
+  var files = [{name: "squadrun.wasm"}, {name: "squadrun-base.data"}, {name: art + ".data"}];
   function progress() {
     var loaded = 0, total = 0;
     files.forEach(function (f) {
@@ -147,10 +146,14 @@
         return packages[name.split("/").pop()] || null;
       };
       Module.artScale = artScale;
-      // The art set's loader first: it registers its files to be in place before main() starts.
-      return (art ? addScript(art + ".js") : Promise.resolve()).then(function () {
-        return addScript("squadrun.js");
-      });
+      // The packages' loaders first: they register their files to be in place before main() starts.
+      return addScript("squadrun-base.js")
+        .then(function () {
+          return addScript(art + ".js");
+        })
+        .then(function () {
+          return addScript("squadrun.js");
+        });
     })
     .then(keepArt)
     .catch(function (err) {
