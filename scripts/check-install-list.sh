@@ -30,7 +30,7 @@ for script in "${scripts[@]}"; do
     sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$script" |
         grep -E '(apt-get|APT)[^|;&]* install ' |
         sed -E 's/.* install //; s/[;&|].*//' |
-        tr ' \t' '\n\n' | grep -E '^[a-z0-9][a-z0-9.+-]+(:[a-z0-9]+)?$' | sed "s/:$native\$//"
+        tr ' \t' '\n\n' | { grep -E '^[a-z0-9][a-z0-9.+-]+(:[a-z0-9]+)?$' || true; } | sed "s/:$native\$//"
 done | sort -u >"$work/listed"
 if [ ! -s "$work/listed" ]; then
     echo "install-list: no packages found in ${scripts[*]}"

@@ -150,7 +150,9 @@ std::string oneLine(std::string text) {
 
 } // namespace
 
-std::unique_ptr<GlesRenderer> GlesRenderer::create(SDL_Window* window, bool vsync, std::string& why) {
+std::unique_ptr<GlesRenderer> GlesRenderer::create(SDL_Window* window, bool vsync, std::string& why,
+                                                   const char* (*refuse)(const std::string&),
+                                                   const char** refused) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -166,7 +168,7 @@ std::unique_ptr<GlesRenderer> GlesRenderer::create(SDL_Window* window, bool vsyn
         SDL_GL_ResetAttributes();
         return nullptr;
     }
-    if (!r->init(why)) {
+    if (!r->init(why, refuse, refused)) {
         r.reset(); // deletes the context
         SDL_GL_ResetAttributes();
         return nullptr;
@@ -224,7 +226,7 @@ bool GlesRenderer::link(Program& out, bool tint, std::string& why) {
     return true;
 }
 
-bool GlesRenderer::init(std::string& why) {
+bool GlesRenderer::init(std::string& why, const char* (*refuse)(const std::string&), const char** refused) {
     gl = std::make_unique<GlesFunctions>();
     if (const char* missing = gl->load()) {
         why = std::string("the OpenGL ES 3 library has no ") + missing;
@@ -237,6 +239,13 @@ bool GlesRenderer::init(std::string& why) {
         return false;
     }
     if (const auto* name = reinterpret_cast<const char*>(gl->GetString(GL_RENDERER))) device = name;
+    if (refuse && refused) {
+        if (const char* no = refuse(device)) {
+            *refused = no;
+            why = "its device is refused (" + device + ")";
+            return false;
+        }
+    }
 
     for (int tint = 0; tint < 2; ++tint)
         if (!link(programs[tint], tint == 1, why)) return false;

@@ -25,8 +25,12 @@ struct GlesFunctions;
 class GlesRenderer {
 public:
     /// Makes an OpenGL ES 3 context on `window` (made with SDL_WINDOW_OPENGL) and compiles the shader;
-    /// nullptr with `why` set when any of it fails (the window is then left as it was).
-    static std::unique_ptr<GlesRenderer> create(SDL_Window* window, bool vsync, std::string& why);
+    /// nullptr with `why` set when any of it fails (the window is then left as it was). When `refuse`
+    /// says no to the context's GL_RENDERER it stops there, before any shader is compiled, and returns
+    /// nullptr with `refused` set to that name.
+    static std::unique_ptr<GlesRenderer> create(SDL_Window* window, bool vsync, std::string& why,
+                                                const char* (*refuse)(const std::string&) = nullptr,
+                                                const char** refused = nullptr);
     ~GlesRenderer();
     GlesRenderer(const GlesRenderer&) = delete;
     GlesRenderer& operator=(const GlesRenderer&) = delete;
@@ -50,7 +54,7 @@ public:
 
 private:
     GlesRenderer() = default;
-    bool init(std::string& why);
+    bool init(std::string& why, const char* (*refuse)(const std::string&), const char** refused);
     struct Program {
         unsigned int id = 0;
         int place = -1;  // uPlace: scale, canvas x, canvas bottom

@@ -235,9 +235,10 @@ bool SdlPlatform::openWindow(bool opengl) {
     return true;
 }
 
-bool SdlPlatform::openGles() {
+bool SdlPlatform::openGles(const char** cpu) {
     std::string why;
-    gles = GlesRenderer::create(window, options.vsync, why);
+    gles = GlesRenderer::create(window, options.vsync, why, cpu ? &cpuRasteriserIn : nullptr, cpu);
+    if (!gles && cpu && *cpu) return false; // the CPU rasteriser is told of below
     if (!gles) {
         log("SDL: our OpenGL ES 3 renderer cannot start (%s); using SDL's renderers", why.c_str());
         return false;
@@ -285,10 +286,9 @@ bool SdlPlatform::open() {
     const bool tryGles =
         options.renderer == SdlOptions::Renderer::Gles || options.renderer == SdlOptions::Renderer::Auto;
     if (!openWindow(tryGles)) return false;
-    const char* cpu = nullptr; // the CPU rasteriser our renderer found, when Auto must not keep it
-    if (tryGles && openGles() && options.renderer == SdlOptions::Renderer::Auto)
-        cpu = cpuRasteriserIn(gles->deviceName());
-    if (cpu) gles.reset();
+    // Auto refuses a CPU rasteriser as soon as the context names it, before compiling anything for it.
+    const char* cpu = nullptr;
+    if (tryGles) openGles(options.renderer == SdlOptions::Renderer::Auto ? &cpu : nullptr);
     if (tryGles && !gles) {
         SDL_DestroyWindow(window);
         window = nullptr;

@@ -95,7 +95,8 @@ private:
     explicit SdlPlatform(const SdlOptions& opts) : options(opts) {}
     bool open();
     bool openWindow(bool opengl);
-    bool openGles();
+    /// Starts our renderer; with `cpu`, refuses a CPU rasteriser and sets `*cpu` to its name.
+    bool openGles(const char** cpu = nullptr);
     struct Upload {
         std::weak_ptr<const Texture> source;
         SDL_Texture* texture = nullptr; // null when the upload failed: such a picture draws nothing
