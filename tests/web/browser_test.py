@@ -370,14 +370,14 @@ class Page(unittest.TestCase):
         """Phones of two densities and a landscape desktop window: the set each canvas uses, and the
         menu, the shop and a battle drawn with it (screenshots to look at)."""
         b = self.browser
-        cases = [  # CSS width, height, device pixel ratio, a phone, the art set
-            (360, 640, 2, True, 2),
-            (360, 640, 3, True, 2),  # 1080 device pixels: 1.69 per design unit
-            (480, 854, 3, True, 3),  # 1440: 2.25
-            (1280, 720, 1, False, 1),  # the canvas is 540 wide within the portrait limits
+        cases = [  # CSS width, height, device pixel ratio, a phone, the art set, every screen shot
+            (360, 640, 2, True, 2, False),  # the shots of the tests above
+            (360, 640, 3, True, 2, True),  # 1080 device pixels: 1.69 per design unit
+            (480, 854, 3, True, 3, False),  # 1440: 2.25
+            (1280, 720, 1, False, 1, True),  # the canvas is 540 wide within the portrait limits
         ]
         try:
-            for width, height, ratio, mobile, scale in cases:
+            for width, height, ratio, mobile, scale, screens in cases:
                 with self.subTest(width=width, height=height, ratio=ratio):
                     b.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                            deviceScaleFactor=ratio, mobile=mobile)
@@ -385,6 +385,8 @@ class Page(unittest.TestCase):
                     self.load(name)
                     self.assertArtSet(scale)
                     b.screenshot(os.path.join(OUT, name + "-menu.png"))
+                    if not screens:
+                        continue
                     b.tap(*self.button("UPGRADE"))
                     self.wait_screen("UpgradePage")
                     b.screenshot(os.path.join(OUT, name + "-shop.png"))
