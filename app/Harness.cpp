@@ -106,9 +106,10 @@ struct RunTools {
 
 class Run {
 public:
-    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, RunTools t, std::ofstream* log)
+    Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, RunTools t,
+        std::unique_ptr<std::ofstream> log)
         : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(t.monkey), tools(t),
-          frameLog(log) {}
+          frameLog(std::move(log)) {}
 
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -275,7 +276,7 @@ private:
     eng::Platform& platform;
     Monkey* monkey = nullptr;
     RunTools tools;
-    std::ofstream* frameLog = nullptr;
+    std::unique_ptr<std::ofstream> frameLog; // null without --frame-log
     bool monkeyFailed = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
@@ -555,9 +556,10 @@ Exit loadInputScript(const Options& options, ScriptPlayer& player) {
     return std::nullopt;
 }
 
-Exit openFrameLog(const Options& options, std::ofstream& frameLog) {
+Exit openFrameLog(const Options& options, std::unique_ptr<std::ofstream>& log) {
     if (options.frameLog.empty()) return std::nullopt;
-    frameLog.open(options.frameLog, std::ios::binary | std::ios::trunc);
+    log = std::make_unique<std::ofstream>(options.frameLog, std::ios::binary | std::ios::trunc);
+    std::ofstream& frameLog = *log;
     if (!frameLog) {
         std::cerr << "squadrun: cannot write the frame log " << options.frameLog << ": "
                   << std::strerror(errno) << "\n";
@@ -721,7 +723,9 @@ int shutDown(int status, const Options& options, const std::string& saveDir, eng
 } // namespace
 
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
-    CommandLineResult parsed = parseCommandLine(argc, argv);
+    // On the heap: the monkey keeps a reference to the options, and on a page the run outlives this frame.
+    auto parsedResult = std::make_unique<CommandLineResult>(parseCommandLine(argc, argv));
+    CommandLineResult& parsed = *parsedResult;
     if (parsed.exitCode) {
         std::cout << parsed.output;
         std::cerr << parsed.error;
@@ -756,7 +760,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         std::cerr << "squadrun: " << error << "\n";
         return 1;
     }
-    std::ofstream frameLog;
+    std::unique_ptr<std::ofstream> frameLog;
     if (Exit e = openFrameLog(options, frameLog)) return *e;
 
     std::unique_ptr<eng::Application> application = makeApplication();
@@ -764,8 +768,9 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     std::unique_ptr<eng::Platform> platform =
         openPlatform(options, resDir, saveDir, !options.screenshot.empty() || player.wantsScreenshot());
     if (!platform) return 1;
-    eng::WavWriter wav;
-    if (Exit e = connectEngine(options, resDir, saveDir, *platform, wav)) return *e;
+    // On the heap: the sound capture writes to it from ticks that, on a page, run after this frame is gone.
+    auto wav = std::make_unique<eng::WavWriter>();
+    if (Exit e = connectEngine(options, resDir, saveDir, *platform, *wav)) return *e;
 
     // The save as the game is about to read it, for the recording's header.
     std::optional<std::string> recordedStartingSave;
@@ -774,10 +779,10 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     launchGame(options, *application);
     OwnedTools tools;
     if (Exit e = startTools(options, runReportFrames, recordedStartingSave, tools)) return *e;
-    const int status = std::make_unique<Run>(options, std::move(player), *platform, tools.view(),
-                                             frameLog.is_open() ? &frameLog : nullptr)
-                           ->loop();
-    const int exitStatus = shutDown(status, options, saveDir, *platform, wav);
+    const int status =
+        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
+            ->loop();
+    const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;
 }
