@@ -6,7 +6,7 @@ landscape shape (letterbox bands, the canvas clipped). A context that cannot be 
 driver) falls back to SDL's renderers with one log line and still draws the game.
 
 usage: gles_window.py SQUADRUN SHOTDIFF RES_DIR
-Without a display it runs itself again under xvfb-run.
+Without a display it runs itself again on an Xvfb display of its own.
 """
 import csv
 import os
@@ -137,10 +137,8 @@ def main():
         sys.exit(2)
     squadrun, shotdiff, res = (os.path.abspath(a) for a in sys.argv[1:])
     if not os.environ.get("DISPLAY"):
-        if not shutil.which("xvfb-run"):
-            fail("no display and no xvfb-run")
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable,
-                               os.path.abspath(__file__)] + sys.argv[1:])
+        sys.exit(xvfb_window.rerun_on_own_display("gles_window", "1280x1024x24",
+                                                  [os.path.abspath(__file__)] + sys.argv[1:]))
     work = tempfile.mkdtemp(prefix="gles_window_")
     try:
         inner(squadrun, shotdiff, res, work)

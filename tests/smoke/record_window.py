@@ -6,7 +6,7 @@ captain; the run is ended by a quit request. Its final state dump (written after
 equal the dump of `--headless --replay` of the recording, which runs to the recording's last tick.
 
 usage: record_window.py SQUADRUN RES_DIR
-Without a display it runs itself again under xvfb-run.
+Without a display it runs itself again on an Xvfb display of its own.
 """
 import json
 import os

@@ -3,7 +3,7 @@
 compares the window's pixels with the headless screenshot of the same screen after the same presses.
 
 usage: smoke_window.py SQUADRUN RES_DIR
-Without a display it runs itself again under xvfb-run.
+Without a display it runs itself again on an Xvfb display of its own.
 """
 import os
 import struct
