@@ -375,19 +375,12 @@ void GlesRenderer::setBlending(bool on) {
 
 void GlesRenderer::drawCommands(const DrawList& list, float scale, int targetWidth, int targetHeight,
                                 bool allowSnapshot) {
-    // Design (0, 0) is the canvas's bottom left corner; the bands around the canvas stay as cleared.
-    const bool whole = list.canvas.size.width <= 0 || list.canvas.size.height <= 0;
-    const float ox = whole ? 0.0f : list.canvas.origin.x;
-    const float bottom = whole ? static_cast<float>(targetHeight) : list.canvas.getMaxY();
-    const bool clip = !whole && (list.canvas.origin.x > 0 || list.canvas.origin.y > 0 ||
-                                 list.canvas.size.width < static_cast<float>(targetWidth) ||
-                                 list.canvas.size.height < static_cast<float>(targetHeight));
-    if (clip) {
+    const CanvasPlacement place = placeCanvas(list, targetWidth, targetHeight);
+    const float ox = place.ox, bottom = place.bottom;
+    if (place.clip) {
         // The scissor counts rows from the bottom of the target.
-        const int x = static_cast<int>(list.canvas.origin.x), y = static_cast<int>(list.canvas.origin.y);
-        const int w = static_cast<int>(list.canvas.size.width), h = static_cast<int>(list.canvas.size.height);
         gl->Enable(GL_SCISSOR_TEST);
-        gl->Scissor(x, targetHeight - y - h, w, h);
+        gl->Scissor(place.x, targetHeight - place.y - place.height, place.width, place.height);
     }
     const auto tw = static_cast<float>(targetWidth), th = static_cast<float>(targetHeight);
     for (Program& p : programs) {
@@ -460,7 +453,7 @@ void GlesRenderer::drawCommands(const DrawList& list, float scale, int targetWid
         }
         gl->DrawArrays(GL_TRIANGLES, static_cast<GLint>(c.firstVertex), count);
     }
-    if (clip) gl->Disable(GL_SCISSOR_TEST);
+    if (place.clip) gl->Disable(GL_SCISSOR_TEST);
 }
 
 void GlesRenderer::captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight) {

@@ -24,4 +24,20 @@ bool runIsTexelExact(const Vertex* src, size_t count, float ox, float bottom, fl
     return true;
 }
 
+CanvasPlacement placeCanvas(const DrawList& list, int targetWidth, int targetHeight) {
+    CanvasPlacement p;
+    const Rect& canvas = list.canvas;
+    const bool whole = canvas.size.width <= 0 || canvas.size.height <= 0;
+    p.ox = whole ? 0.0f : canvas.origin.x;
+    p.bottom = whole ? static_cast<float>(targetHeight) : canvas.getMaxY();
+    p.clip = !whole && (canvas.origin.x > 0 || canvas.origin.y > 0 ||
+                        canvas.size.width < static_cast<float>(targetWidth) ||
+                        canvas.size.height < static_cast<float>(targetHeight));
+    if (p.clip) {
+        p.x = static_cast<int>(canvas.origin.x), p.y = static_cast<int>(canvas.origin.y);
+        p.width = static_cast<int>(canvas.size.width), p.height = static_cast<int>(canvas.size.height);
+    }
+    return p;
+}
+
 } // namespace eng

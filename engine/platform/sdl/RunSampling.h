@@ -18,4 +18,16 @@ bool runNeedsBlending(const Texture& texture, const Vertex* vertices, size_t cou
 /// pixels is filtered. Device x = ox + x * scale, device y = bottom - y * scale.
 bool runIsTexelExact(const Vertex* vertices, size_t count, float ox, float bottom, float scale);
 
+/// Where a frame's canvas lies in a target of device pixels. Design (0, 0) is the canvas's bottom left
+/// corner: device x = ox + x * scale, device y = bottom - y * scale. A canvas that leaves bands in the
+/// target is clipped to its rectangle (x, y, width, height, in device pixels from the top left), so the
+/// bands stay as cleared; an empty canvas means the whole target.
+struct CanvasPlacement {
+    float ox = 0;
+    float bottom = 0;
+    bool clip = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+CanvasPlacement placeCanvas(const DrawList& list, int targetWidth, int targetHeight);
+
 } // namespace eng

@@ -634,16 +634,10 @@ void SdlPlatform::chooseSampling(SDL_Texture* tex, const Texture& texture, const
 
 void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight,
                                bool allowSnapshot) {
-    // Design (0, 0) is the canvas's bottom left corner; the bands around the canvas stay as cleared.
-    const bool whole = list.canvas.size.width <= 0 || list.canvas.size.height <= 0;
-    const float ox = whole ? 0.0f : list.canvas.origin.x;
-    const float bottom = whole ? static_cast<float>(frameHeight) : list.canvas.getMaxY();
-    const bool clip = !whole && (list.canvas.origin.x > 0 || list.canvas.origin.y > 0 ||
-                                 list.canvas.size.width < static_cast<float>(frameWidth) ||
-                                 list.canvas.size.height < static_cast<float>(frameHeight));
-    if (clip) {
-        const SDL_Rect r{static_cast<int>(list.canvas.origin.x), static_cast<int>(list.canvas.origin.y),
-                         static_cast<int>(list.canvas.size.width), static_cast<int>(list.canvas.size.height)};
+    const CanvasPlacement place = placeCanvas(list, frameWidth, frameHeight);
+    const float ox = place.ox, bottom = place.bottom;
+    if (place.clip) {
+        const SDL_Rect r{place.x, place.y, place.width, place.height};
         SDL_RenderSetClipRect(renderer, &r);
     }
     for (const DrawCommand& c : list.commands) {
@@ -688,7 +682,7 @@ void SdlPlatform::drawCommands(const DrawList& list, float scale, int frameWidth
         }
         SDL_RenderGeometry(renderer, tex, scratch.data(), static_cast<int>(scratch.size()), nullptr, 0);
     }
-    if (clip) SDL_RenderSetClipRect(renderer, nullptr);
+    if (place.clip) SDL_RenderSetClipRect(renderer, nullptr);
 }
 
 void SdlPlatform::captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight) {
