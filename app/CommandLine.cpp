@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Submission.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -132,6 +134,22 @@ std::string validate(const std::string& frames, const std::string& device, const
         options.jobs = *value;
     }
     if (cli.count("--run-report") && !options.headless) return "--run-report: needs --headless";
+    if (options.daily) {
+        for (const char* other : {"--replay", "--save-from", "--save-dir", "--monkey", "--balance"})
+            if (cli.count(other)) return std::string("--daily: cannot be combined with ") + other;
+    }
+    if (cli.count("--submit")) {
+        if (auto why = boardUrlProblem(options.submitTo); !why.empty())
+            return "--submit: " + why + ", got " + inQuotes(options.submitTo);
+        if (!cli.count("--name")) return "--submit: needs --name (the player's name on the boards)";
+        for (const char* other : {"--replay", "--monkey", "--balance"})
+            if (cli.count(other)) return std::string("--submit: cannot be combined with ") + other;
+    }
+    if (cli.count("--name")) {
+        if (!cli.count("--submit")) return "--name: only with --submit";
+        if (auto why = boardNameProblem(options.playerName); !why.empty())
+            return "--name: " + why + ", got " + inQuotes(options.playerName);
+    }
     const std::pair<const char*, const std::string*> paths[] = {{"--save-dir", &options.saveDir},
                                                                 {"--res", &options.resDir},
                                                                 {"--input", &options.inputFile},
@@ -226,6 +244,15 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cli.add_option("--jobs", jobs, "Games at once for --balance (default: the processors)")->type_name("N");
+    cli.add_flag("--daily", options.daily,
+                 "The daily run: the day's clock (its midnight, UTC; --clock picks the day), every upgrade "
+                 "at level 1, straight into the battle, in a save folder of its own");
+    cli.add_option("--submit", options.submitTo,
+                   "Send the run to the board server at URL when its first battle is over (with --name); "
+                   "offline it waits and goes at a later start")
+        ->type_name("URL");
+    cli.add_option("--name", options.playerName, "Your name on the boards (1 to 20 printable characters)")
+        ->type_name("NAME");
 
     try {
         cli.parse(argc, argv);

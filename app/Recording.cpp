@@ -164,6 +164,8 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
         } else if (word == "save-base64") {
             saveText += value;
             sawSave = header.hasSave = true;
+        } else if (word == "start" && value == "battle") {
+            header.startsInBattle = true;
         } else if (word == "end") {
             auto e = whole(value);
             if (!e) return fail(lineNumber, "expected 'end TICK'");
@@ -185,7 +187,7 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight, int64_t clock,
-                    const std::optional<std::string>& save, std::string& error) {
+                    const std::optional<std::string>& save, std::string& error, bool startsInBattle) {
     path = where;
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -204,6 +206,7 @@ bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight,
             head += "# save-base64 " + encoded.substr(i, kBase64Line) + "\n";
         if (encoded.empty()) head += "# save-base64 \n";
     }
+    if (startsInBattle) head += "# start battle\n";
     if (std::fwrite(head.data(), 1, head.size(), file) != head.size() || std::fflush(file) != 0) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;

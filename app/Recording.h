@@ -18,6 +18,7 @@ namespace app {
 //   # device 640x960
 //   # clock 1700000000
 //   # save none                      (or one or more "# save-base64 ..." lines: the save file's bytes)
+//   # start battle                   (only when the run opens in the battle rather than the menu)
 //   12 down 0 320 200                (the input, by tick, in design units)
 //   ...
 //   # end 1234                       (the last tick, when the run ended cleanly)
@@ -30,6 +31,7 @@ struct RecordingHeader {
     int64_t clock = 0;
     bool hasSave = false;
     std::string save;               // the save file's bytes, when hasSave
+    bool startsInBattle = false;    // "# start battle": the run opened in the battle (a daily run)
     std::optional<int64_t> endTick; // the trailer, when the recording was closed cleanly
     int64_t lastCommandTick = 0;    // the tick of the last command line
 };
@@ -58,7 +60,7 @@ public:
 
     /// Creates `path` and writes the header; false with `error` set when it cannot be written.
     bool open(const std::string& path, int deviceWidth, int deviceHeight, int64_t clock,
-              const std::optional<std::string>& save, std::string& error);
+              const std::optional<std::string>& save, std::string& error, bool startsInBattle = false);
     /// Appends the events of `tick`; touches are mapped back from device pixels to design units
     /// through `map` (the inverse of the script player's mapping).
     void record(int64_t tick, const std::vector<eng::InputEvent>& events, ScriptPlayer::Mapping map);
