@@ -3,6 +3,7 @@
 #include "Harness.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -162,6 +163,7 @@ void sendOutbox(const std::string& outbox) {
 #ifdef SQUADRUN_BOARD_CLIENT
         httplib::Client client(server);
         client.set_connection_timeout(3, 0);
+        client.set_tcp_nodelay(true);
         client.set_read_timeout(10, 0);
         client.set_write_timeout(10, 0);
         const std::string path = "/api/runs?name=" + percentEncoded(note.value("name", "")) +

@@ -124,6 +124,7 @@ void installRoutes(httplib::Server& server, Store& store, const ApiConfig& confi
     auto submissions = std::make_shared<RateLimit>(config.submissionsPerMinute);
     auto reads = std::make_shared<RateLimit>(config.readsPerMinute);
     server.set_payload_max_length(config.maxBody);
+    server.set_tcp_nodelay(true); // an answer is one small write: no waiting for the client's acknowledgement
     server.set_error_handler([config](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
         if (res.status == 413 && req.get_header_value("Content-Type") == "application/x-www-form-urlencoded")
