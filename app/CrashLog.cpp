@@ -50,7 +50,8 @@ size_t formatWhole(int64_t value, char* out) {
     } while (v);
     size_t k = 0;
     if (negative) out[k++] = '-';
-    while (n) out[k++] = digits[--n];
+    while (n)
+        out[k++] = digits[--n];
     return k;
 }
 
@@ -164,7 +165,8 @@ void CrashLog::compact(size_t extra) {
     const size_t live = old ? old->end.load() - begin : 0;
     const size_t need = live + extra;
     size_t capacity = std::max(kFirstCapacity, next->capacity);
-    while (capacity < need * 2) capacity *= 2;
+    while (capacity < need * 2)
+        capacity *= 2;
     // The span taken over was retired by the compaction before this one: no handler still reads it.
     if (next->capacity != capacity) {
         next->buffer.reset(new char[capacity]);
@@ -176,7 +178,8 @@ void CrashLog::compact(size_t extra) {
     current.store(next);
     starts.erase(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(startsHead));
     startsHead = 0;
-    for (TickStart& s : starts) s.offset -= begin;
+    for (TickStart& s : starts)
+        s.offset -= begin;
 }
 
 size_t CrashLog::formatTrailer(int signal, int64_t tick, char* out, size_t size) {
@@ -211,8 +214,9 @@ bool CrashLog::writeCrashFile(int signal, char* line, size_t lineSize) const {
     if (ok) {
         ok = writeAll(fd, header.data(), header.size());
         if (dropped.load()) {
-            static constexpr char kNote[] = "# only the last ten minutes of input are kept: a replay from the "
-                                            "save above may part from the run\n";
+            static constexpr char kNote[] =
+                "# only the last ten minutes of input are kept: a replay from the "
+                "save above may part from the run\n";
             ok = ok && writeAll(fd, kNote, sizeof kNote - 1);
         }
         if (const Span* span = current.load()) {
@@ -270,7 +274,8 @@ void CrashLog::install() {
     action.sa_sigaction = onCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &gBefore[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &gBefore[i]);
     installed = true;
 #endif
 }
@@ -278,7 +283,8 @@ void CrashLog::install() {
 void CrashLog::uninstall() {
 #ifndef __EMSCRIPTEN__
     if (!installed) return;
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &gBefore[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &gBefore[i], nullptr);
     ::sigaltstack(&gStackBefore, nullptr);
     gActive.store(nullptr);
     installed = false;

@@ -540,8 +540,9 @@ Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
 }
 
 // The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
-// need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With --run-report, --frames counts the battle's own frames (returned);
-// the ticks before it (the menu, the screen change) come on top.
+// need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With
+// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the screen
+// change) come on top.
 std::optional<int64_t> settleClockAndFrames(Options& options) {
     if (!options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -700,15 +701,14 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
-    tools.crashLog->setHeader(recordingHeader("# crash file of squadrun " SQUADRUN_VERSION "\n# command: " +
-                                                  commandLine + "\n",
-                                              static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                              *options.clock, startingSaveBytes));
+    tools.crashLog->setHeader(recordingHeader(
+        "# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
+        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
     tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
         std::string error;
-        if (!tools.recorder->open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                            *options.clock, startingSaveBytes, error)) {
+        if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
@@ -801,7 +801,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         startingSave(eng::KeyValueStore::getInstance()->filePath());
     launchGame(options, *application);
     OwnedTools tools;
-    if (Exit e = startTools(options, runReportFrames, recordedStartingSave, commandLineText(argc, argv), tools))
+    if (Exit e =
+            startTools(options, runReportFrames, recordedStartingSave, commandLineText(argc, argv), tools))
         return *e;
     // From here a crash leaves a crash file; the handlers of before come back when the run is over.
     tools.crashLog->install();

@@ -16,7 +16,8 @@ std::string tickLine(int64_t tick) {
 // compactions that give forgotten bytes back; what it holds is a recording the replay reads.
 TEST(CrashLog, KeepsTheLastTenMinutesOfInputAndStaysARecording) {
     app::CrashLog log;
-    log.setHeader(app::recordingHeader("# crash file of squadrun test\n", 640, 960, 1700000000, std::nullopt));
+    log.setHeader(
+        app::recordingHeader("# crash file of squadrun test\n", 640, 960, 1700000000, std::nullopt));
     constexpr int64_t kTicks = app::CrashLog::kCrashWindowTicks * 3 + 17;
     for (int64_t tick = 1; tick <= kTicks; ++tick)
         log.append(tick, tick % 3 == 0 ? std::string() : tickLine(tick) + tickLine(tick));
@@ -28,16 +29,17 @@ TEST(CrashLog, KeepsTheLastTenMinutesOfInputAndStaysARecording) {
     const std::string firstLine = tickLine(firstWithLines);
     const size_t at = text.find("# save none\n");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(text.substr(at + 12, 200).rfind(
-                  "# only the last ten minutes of input are kept: a replay from the save above may part", 0),
-              0u)
+    EXPECT_EQ(
+        text.substr(at + 12, 200)
+            .rfind("# only the last ten minutes of input are kept: a replay from the save above may part", 0),
+        0u)
         << text.substr(at, 300);
     EXPECT_NE(text.find("\n" + firstLine + firstLine), std::string::npos);
     EXPECT_EQ(text.find("\n" + tickLine(firstWithLines - 1)), std::string::npos);
     EXPECT_EQ(text.find("\n" + tickLine(first - 2)), std::string::npos);
-    const std::string tail = tickLine(kTicks - 1) + tickLine(kTicks - 1) + tickLine(kTicks) + tickLine(kTicks) +
-                             "# crashed at tick " + std::to_string(kTicks) + " (SIGSEGV)\n# end " +
-                             std::to_string(kTicks) + "\n";
+    const std::string tail = tickLine(kTicks - 1) + tickLine(kTicks - 1) + tickLine(kTicks) +
+                             tickLine(kTicks) + "# crashed at tick " + std::to_string(kTicks) +
+                             " (SIGSEGV)\n# end " + std::to_string(kTicks) + "\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 
