@@ -595,6 +595,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     eng::SdlOptions sdl;
     sdl.headless = options.headless;
     sdl.title = kGameTitle;
+    sdl.windowClass = SQUADRUN_APP_ID;
     sdl.width = options.deviceWidth;
     sdl.height = options.deviceHeight;
     sdl.mute = options.mute || options.headless;

@@ -4,7 +4,7 @@ its desktop entry and metainfo validate; the Debian packages (the program, and i
 architecture) build with their dependencies, twice to the same bytes, and lintian --pedantic reports
 nothing.
 
-usage: install_test.py BUILD_DIR
+usage: install_test.py BUILD_DIR APP_ID
 """
 import glob
 import json
@@ -62,6 +62,39 @@ class Install(unittest.TestCase):
         r = run(["appstreamcli", "validate", "--no-net",
                  os.path.join(moved, "share/metainfo/%s.metainfo.xml" % APP_ID)])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.check_the_window_class_is_the_entrys(os.path.join(moved, "bin/squadrun"), desktop)
+
+    def check_the_window_class_is_the_entrys(self, program, desktop):
+        """A dock matches a window to its menu entry (and shows the entry's icon) by the window's class."""
+        with open(desktop) as f:
+            entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        self.assertEqual(entry.get("StartupWMClass"), APP_ID)
+        rfd, wfd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wfd)
+        game = None
+        try:
+            with os.fdopen(rfd) as f:
+                number = f.readline().strip()
+            self.assertTrue(number, "Xvfb did not start")
+            env = dict(os.environ, DISPLAY=":" + number, HOME=os.path.join(self.dir, "home"))
+            for name in ("SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+                env.pop(name, None)
+            game = subprocess.Popen([program, "--renderer", "software", "--mute", "--frames", "400"], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            ids = run(["timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Squad Run$"],
+                      env=env).stdout.split()
+            self.assertTrue(ids, "no window titled 'Squad Run' appeared")
+            wm_class = run(["xprop", "-id", ids[0], "WM_CLASS"], env=env).stdout
+            self.assertEqual(wm_class.strip(), 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID))
+            self.assertEqual(game.wait(timeout=60), 0, game.stderr.read().decode())
+        finally:
+            if game and game.poll() is None:
+                game.kill()
+                game.wait()
+            xvfb.terminate()
+            xvfb.wait(timeout=10)
 
     def packages(self, name):
         out = os.path.join(self.dir, name)
@@ -132,8 +165,9 @@ class Install(unittest.TestCase):
         self.assertEqual(unexplained, [], r.stdout + r.stderr)
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)
     BUILD = os.path.abspath(sys.argv[1])
+    APP_ID = sys.argv[2]
     unittest.main(argv=sys.argv[:1])
