@@ -589,13 +589,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
-    if (options.renderer)
-        sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                       : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
-                                                               : eng::SdlOptions::Renderer::Accelerated;
-    else
-        sdl.renderer =
-            options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
+    sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
     // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
     sdl.releasePixels = !options.headless;
     std::unique_ptr<eng::Platform> platform = eng::SdlPlatform::create(sdl);

@@ -43,30 +43,6 @@ std::optional<int64_t> whole(std::string_view text) {
     return value;
 }
 
-const char* keyName(eng::InputKey key) {
-    switch (key) {
-    case eng::InputKey::Left:
-        return "left";
-    case eng::InputKey::Right:
-        return "right";
-    case eng::InputKey::Up:
-        return "up";
-    case eng::InputKey::Down:
-        return "down";
-    case eng::InputKey::Enter:
-        return "enter";
-    case eng::InputKey::Space:
-        return "space";
-    case eng::InputKey::Tab:
-        return "tab";
-    case eng::InputKey::GamepadA:
-        return "pad-a";
-    case eng::InputKey::GamepadY:
-        return "pad-y";
-    }
-    return "enter";
-}
-
 // Script fingers are never negative; the script player's own taps are. They keep their identity under
 // numbers a real finger never has.
 int64_t scriptFinger(int64_t id) {
@@ -255,10 +231,10 @@ void Recorder::record(int64_t tick, const std::vector<eng::InputEvent>& events, 
             const bool down = std::find(keysDown.begin(), keysDown.end(), key) != keysDown.end();
             if (e.kind == K::KeyPressed && !down) {
                 keysDown.push_back(key);
-                lines += at + "keydown " + keyName(e.key) + "\n";
+                lines += at + "keydown " + std::string(scriptKeyName(e.key)) + "\n";
             } else if (e.kind == K::KeyReleased && down) {
                 keysDown.erase(std::find(keysDown.begin(), keysDown.end(), key));
-                lines += at + "keyup " + keyName(e.key) + "\n";
+                lines += at + "keyup " + std::string(scriptKeyName(e.key)) + "\n";
             }
             break;
         }
