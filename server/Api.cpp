@@ -92,9 +92,10 @@ json rowsJson(const std::vector<BoardRow>& rows) {
 std::string tableHtml(const std::string& title, const std::vector<BoardRow>& rows, const std::string& own,
                       bool showLevels) {
     std::string html = "<h2>" + escapeHtml(title) +
-                       "</h2>\n<table>\n<tr><th>#</th><th>Name</th><th>Distance</th>"
+                       "</h2>\n<div class=\"board\"><table>\n<tr><th>#</th><th>Name</th><th>Distance</th>"
                        "<th>Coins</th>" +
-                       std::string(showLevels ? "<th>Levels</th>" : "") + "<th>Submitted (UTC)</th></tr>\n";
+                       std::string(showLevels ? "<th>Levels</th>" : "") +
+                       "<th class=\"when\">Submitted (UTC)</th></tr>\n";
     int rank = 0;
     for (const auto& r : rows) {
         const bool mine = !own.empty() && r.name == own;
@@ -102,10 +103,12 @@ std::string tableHtml(const std::string& title, const std::vector<BoardRow>& row
         html += "<td>" + std::to_string(++rank) + "</td><td>" + escapeHtml(r.name) + (mine ? " (you)" : "") +
                 "</td><td>" + std::to_string(r.distance) + "</td><td>" + std::to_string(r.coins) + "</td>";
         if (showLevels) html += "<td class=\"levels\">" + escapeHtml(r.levels) + "</td>";
-        html += "<td>" + escapeHtml(isoTime(r.submittedMs).substr(0, 16)) + "</td></tr>\n";
+        std::string when = isoTime(r.submittedMs).substr(0, 16);
+        when[10] = ' ';
+        html += "<td class=\"when\">" + escapeHtml(when) + "</td></tr>\n";
     }
     if (rows.empty()) html += "<tr><td colspan=\"6\">No runs yet.</td></tr>\n";
-    return html + "</table>\n";
+    return html + "</table></div>\n";
 }
 
 bool recordingBytes(const std::string& body) {
@@ -217,7 +220,9 @@ void installRoutes(httplib::Server& server, Store& store, const ApiConfig& confi
                            "background:#1d2416;color:#eee}\n"
                            "table{border-collapse:collapse;width:100%;margin-bottom:1.5em}\n"
                            "th,td{padding:.3em .5em;text-align:left;border-bottom:1px solid #445}\n"
-                           "tr.own{background:#6b5d1a;font-weight:bold}\n.levels{font-family:monospace}\n"
+                           "tr.own{background:#6b5d1a;font-weight:bold}\n"
+                           ".levels{font-family:monospace;font-size:.85em}\n.board{overflow-x:auto}\n"
+                           "@media (max-width:600px){.when{display:none}th,td{padding:.3em .35em}}\n"
                            "</style>\n</head>\n<body>\n<h1>Squad Run boards</h1>\n"
                            "<p>Every run here was played again by the server from its recording.</p>\n";
         html += tableHtml("Daily run " + day + " (" + config.dailyProfile + ")", store.daily(day, 100), own,
