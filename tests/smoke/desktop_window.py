@@ -47,8 +47,8 @@ def canvas(w, h, built=None):
     """The canvas in a w x h frame, as the game lays it: (x, y, cw, ch, scale, visible height). `built` is
     the visible height the shown screen was laid out for, when that was another frame's."""
     cw, ch = w, h
-    if w > h * 3 / 4:
-        cw = max(1, round(h * 3 / 4))
+    if w > h * 2 / 3:
+        cw = max(1, math.floor(h * 2 / 3 + 1e-6))
     elif w < h * 9 / 21:
         ch = max(1, round(w * 21 / 9))
     vis = math.ceil(ch / (cw / 640) - 1e-4)
