@@ -72,16 +72,14 @@ TEST_P(DrawListMerging, OneCommandPerRunOfOnePicture) {
     EXPECT_EQ(next, list.vertices.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DrawListMerging,
-                         testing::Values(MergeCase{"", {}}, MergeCase{"A", {{'A', 6}}},
-                                         MergeCase{"AAAA", {{'A', 24}}},
-                                         MergeCase{"AAB", {{'A', 12}, {'B', 6}}},
-                                         MergeCase{"ABA", {{'A', 6}, {'B', 6}, {'A', 6}}},
-                                         MergeCase{"AaA", {{'A', 21}}}, MergeCase{"A0A", {{'A', 12}}},
-                                         MergeCase{"0A", {{'A', 6}}},
-                                         MergeCase{"--A-", {{'-', 12}, {'A', 6}, {'-', 6}}},
-                                         MergeCase{"ASA", {{'A', 6}, {'S', 0}, {'A', 6}}},
-                                         MergeCase{"BBBABB", {{'B', 18}, {'A', 6}, {'B', 12}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DrawListMerging,
+    testing::Values(MergeCase{"", {}}, MergeCase{"A", {{'A', 6}}}, MergeCase{"AAAA", {{'A', 24}}},
+                    MergeCase{"AAB", {{'A', 12}, {'B', 6}}}, MergeCase{"ABA", {{'A', 6}, {'B', 6}, {'A', 6}}},
+                    MergeCase{"AaA", {{'A', 21}}}, MergeCase{"A0A", {{'A', 12}}}, MergeCase{"0A", {{'A', 6}}},
+                    MergeCase{"--A-", {{'-', 12}, {'A', 6}, {'-', 6}}},
+                    MergeCase{"ASA", {{'A', 6}, {'S', 0}, {'A', 6}}},
+                    MergeCase{"BBBABB", {{'B', 18}, {'A', 6}, {'B', 12}}}));
 
 } // namespace
 } // namespace eng
