@@ -14,6 +14,10 @@ struct SdlOptions {
     int width = 640; // device pixels
     int height = 960;
     std::string title; // the window's, given by the program
+    // The window's class (X11's WM_CLASS, Wayland's app id), by which a desktop matches the window to its
+    // menu entry and icon; SDL's default (the program's file name) when empty. The environment's
+    // SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS, when set, still wins.
+    std::string windowClass;
     // Auto: the accelerated renderer unless its OpenGL rasterises on the CPU (llvmpipe, softpipe, swrast),
     // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
     // Accelerated and Software: SDL's renderers. Gles: our own OpenGL ES 3 renderer (GlesRenderer); when

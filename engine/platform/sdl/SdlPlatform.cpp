@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -275,6 +276,11 @@ bool SdlPlatform::open() {
         return true;
     }
 
+    // SDL reads the class from the environment as its video starts.
+    if (!options.windowClass.empty()) {
+        ::setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.windowClass.c_str(), 0);
+    }
     videoInit = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!videoInit) {
         log("SDL: cannot start video: %s", SDL_GetError());
