@@ -383,14 +383,18 @@ def test_the_replay_limits():
                 "*'# mode eat'*) exec python3 -c 'x = bytearray(400 << 20); import time; time.sleep(30)' ;;\n"
                 "esac\n")
     os.chmod(fake, 0o755)
-    s = Server(fresh_db(), "--game", fake, "--wall-limit", "2", "--cpu-limit", "1", "--memory-limit", "128")
     head = run_a.split(b"\n# end")[0]
-    cases = [("sleep", "time limit of 2 s"), ("spin", "processor time limit of 1 s"), ("eat", "memory limit of 128 MB")]
-    ids = [s.submit(head + f"\n# mode {mode}\n".encode(), report_a)[1]["id"] for mode, _ in cases]
-    for (mode, reason), run_id in zip(cases, ids):
-        run = s.wait(run_id)
-        check(run["status"] == "rejected" and reason in run["reason"], f"a replay that {mode}s: {run['reason']!r}")
-    s.stop()
+    # The clock's limit on a server of its own: on a loaded machine a spinning replay may take long to use
+    # its second of processor time, and must meet that limit first.
+    for flags, cases in ((["--wall-limit", "2"], [("sleep", "time limit of 2 s")]),
+                         (["--wall-limit", "120", "--cpu-limit", "1", "--memory-limit", "128"],
+                          [("spin", "processor time limit of 1 s"), ("eat", "memory limit of 128 MB")])):
+        s = Server(fresh_db(), "--game", fake, *flags)
+        ids = [s.submit(head + f"\n# mode {mode}\n".encode(), report_a)[1]["id"] for mode, _ in cases]
+        for (mode, reason), run_id in zip(cases, ids):
+            run = s.wait(run_id, 180)
+            check(run["status"] == "rejected" and reason in run["reason"], f"a replay that {mode}s: {run['reason']!r}")
+        s.stop()
 
 
 def test_kills_lose_nothing_and_verify_nothing_twice():
