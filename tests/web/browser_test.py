@@ -212,9 +212,9 @@ class Page(unittest.TestCase):
 
     def to_css(self, design):
         """A design point (640 wide, y up) in the page's CSS pixels: the canvas is the viewport within
-        the portrait limits (3:4 at the widest, 9:21 at the narrowest), centred."""
+        the portrait limits (2:3 at the widest, 9:21 at the narrowest), centred."""
         width, height = self.browser.evaluate("[innerWidth, innerHeight]")
-        canvas_w, canvas_h = min(width, height * 3 / 4), min(height, width * 21 / 9)
+        canvas_w, canvas_h = min(width, height * 2 / 3), min(height, width * 21 / 9)
         left, top = (width - canvas_w) / 2, (height - canvas_h) / 2
         scale = canvas_w / 640
         return left + design[0] * scale, top + canvas_h - design[1] * scale
