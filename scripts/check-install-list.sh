@@ -155,6 +155,7 @@ declare -A run_only=(
     [qemu-user]="runs the arm64 programs"
     [emscripten]="the web build (its own tree, which this check does not read)"
     [chromium]="the browser test"
+    [postgresql]="the server tests start a PostgreSQL server of their own"
 )
 cross=0
 for build in "$@"; do
