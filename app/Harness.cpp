@@ -117,6 +117,33 @@ struct RunTools {
     RunReport* report = nullptr;
     CrashLog* crashLog = nullptr;
     RunReport* claim = nullptr; // the first battle's report for a board, which does not stop the run
+    struct BoardFiling* board = nullptr;
+};
+
+// --submit: when the first battle is over, a battle that ended with the captain's fall goes into the outbox
+// at once (so a crash later in the session keeps it); the program sends the outbox at its end, a page when
+// its player says so (the page hook onBoardRun).
+struct BoardFiling {
+    const Options* options = nullptr;
+    std::string outbox;
+    bool recordedIntoOutbox = false;
+    bool decided = false;
+    bool filed = false;
+    std::string ended = "no battle";
+
+    void file(const RunReport& claim, int64_t ticks) {
+        decided = true;
+        const nlohmann::json report = claim.json(ticks);
+        ended = report.value("ended", "");
+        if (ended != "fell") return;
+        std::string error;
+        filed = fileSubmission(outbox, options->record, options->submitTo, options->playerName,
+                               options->startInBattle ? "daily" : "all", report, error);
+        if (!filed) std::cerr << "squadrun: --submit: " << error << "\n";
+#ifdef __EMSCRIPTEN__
+        if (filed) callPageHook("onBoardRun");
+#endif
+    }
 };
 
 std::function<void(int64_t)>& tickHook() {
@@ -261,7 +288,11 @@ private:
         }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
         if (tools.report) tools.report->afterTick(tick);
-        if (tools.claim) tools.claim->afterTick(tick);
+        if (tools.claim) {
+            tools.claim->afterTick(tick);
+            if (tools.board && tools.claim->done() && !tools.board->decided)
+                tools.board->file(*tools.claim, tick);
+        }
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -594,24 +625,16 @@ Exit prepareSubmission(Options& options, std::string& outbox) {
     return std::nullopt;
 }
 
-// After a submitting run: a first battle that ended with the captain's fall goes into the outbox, and the
-// outbox is sent.
-void finishSubmission(const Options& options, const std::string& outbox, const RunReport& claim,
-                      int64_t ticks, bool recordedIntoOutbox) {
-    const nlohmann::json report = claim.json(ticks);
-    const std::string ended = report.value("ended", "");
-    if (ended != "fell") {
-        std::cerr << "squadrun: the run was not sent: its first battle did not end (" << ended << ")\n";
-        if (recordedIntoOutbox) fs::remove(options.record);
-        return;
+// After a submitting run: the outbox is sent, with this run in it when its first battle ended with the
+// captain's fall.
+void finishSubmission(const BoardFiling& board) {
+    if (!board.filed) {
+        const std::string ended = board.decided ? board.ended : "it was still going";
+        std::cerr << "squadrun: the run was not sent: its first battle did not end with the captain's fall ("
+                  << ended << ")\n";
+        if (board.recordedIntoOutbox) fs::remove(board.options->record);
     }
-    std::string error;
-    if (!fileSubmission(outbox, options.record, options.submitTo, options.playerName,
-                        options.startInBattle ? "daily" : "all", report, error)) {
-        std::cerr << "squadrun: --submit: " << error << "\n";
-        return;
-    }
-    sendOutbox(outbox);
+    sendOutbox(board.outbox);
 }
 
 // The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
@@ -755,12 +778,13 @@ struct OwnedTools {
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<RunReport> report;
     std::unique_ptr<RunReport> claim;
+    std::unique_ptr<BoardFiling> board;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CrashLog> crashLog;
 
     RunTools view() const {
-        return RunTools{monkey.get(), autoplay.get(), recorder.get(),
-                        report.get(), crashLog.get(), claim.get()};
+        return RunTools{monkey.get(),   autoplay.get(), recorder.get(), report.get(),
+                        crashLog.get(), claim.get(),    board.get()};
     }
 };
 
@@ -778,7 +802,11 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
         tools.report = std::make_unique<RunReport>();
         tools.report->frameLimit = runReportFrames;
     }
-    if (!options.submitTo.empty()) tools.claim = std::make_unique<RunReport>();
+    if (!options.submitTo.empty()) {
+        tools.claim = std::make_unique<RunReport>();
+        tools.board = std::make_unique<BoardFiling>();
+        tools.board->options = &options;
+    }
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
@@ -897,11 +925,14 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         CrashLog& log;
         ~Uninstall() { log.uninstall(); }
     } uninstall{*tools.crashLog};
-    auto run =
-        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog));
-    const int status = run->loop();
-    if (tools.claim && status == 0)
-        finishSubmission(options, outbox, *tools.claim, run->ticksRun(), recordIntoOutbox);
+    if (tools.board) {
+        tools.board->outbox = outbox;
+        tools.board->recordedIntoOutbox = recordIntoOutbox;
+    }
+    const int status =
+        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
+            ->loop();
+    if (tools.board && status == 0) finishSubmission(*tools.board);
     const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;

@@ -81,7 +81,13 @@ std::string boardUrlProblem(std::string_view url) {
 
 std::string outboxFolder(std::string& error) {
     std::string data;
-    error = dataFolder(data);
+#ifdef __EMSCRIPTEN__
+    // On the page the saves' folder is the one kept in the browser's storage: the outbox lives there too,
+    // so a run waiting for the network is still there after a reload.
+    std::error_code exists;
+    if (fs::is_directory("/save", exists)) data = "/save";
+#endif
+    if (data.empty()) error = dataFolder(data);
     if (!error.empty()) return {};
     const fs::path outbox = fs::path(data) / "outbox";
     std::error_code ec;

@@ -8,10 +8,10 @@
 namespace app {
 
 // Sending runs to a board server (`--submit URL --name NAME`). A finished run goes into the outbox, a
-// folder beside the saves (`outbox/` in the per-user data folder): its recording and a note of where
-// it goes, the note written last and renamed into place, so a half-written entry is never sent. Every
-// start and every end of a submitting game sends what the outbox holds; what the server cannot be
-// reached for stays for the next time, and what it refuses is dropped with its reason.
+// folder beside the saves (`outbox/` in the per-user data folder, or in the page's save folder): its
+// recording and a note of where it goes, the note written last and renamed into place, so a half-written
+// entry is never sent. Every start and every end of a submitting game sends what the outbox holds; what the
+// server cannot be reached for stays for the next time, and what it refuses is dropped with its reason.
 
 /// Empty when `name` may stand on a board, otherwise why not: 1 to 20 printable characters, without
 /// the characters of markup. The server applies the same rule.

@@ -150,6 +150,17 @@ void installRoutes(httplib::Server& server, Store& store, const ApiConfig& confi
         }
         fail(res, 500, what);
     });
+    // The game's page may be served from another origin than the boards. The API asks for no credentials
+    // (no cookies, no login), so any page may call it.
+    server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.rfind("/api/", 0) == 0) res.set_header("Access-Control-Allow-Origin", "*");
+    });
+    server.Options(R"(/api/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, X-Run-Report");
+        res.set_header("Access-Control-Max-Age", "86400");
+    });
     server.set_pre_routing_handler([reads](const httplib::Request& req, httplib::Response& res) {
         if (req.method != "POST" && !reads->allow(req.remote_addr)) {
             res.set_header("Retry-After", "5");

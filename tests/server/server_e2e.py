@@ -462,10 +462,43 @@ def test_several_workers_share_the_queue():
     s.stop()
 
 
+def test_the_game_sends_and_an_offline_run_waits():
+    xdg = tempfile.mkdtemp(dir=WORK)
+    env = dict(os.environ, XDG_DATA_HOME=xdg)
+    outbox = os.path.join(xdg, "squadrun", "outbox")
+    game = [GAME, "--headless", "--mute", "--autoplay", "--frames", "20000", "--run-report", os.path.join(xdg, "r.json")]
+    with socket.socket() as closed:
+        closed.bind(("127.0.0.1", 0))
+        nowhere = f"http://127.0.0.1:{closed.getsockname()[1]}"
+    out = subprocess.run(game + ["--clock", "1700000000", "--submit", nowhere, "--name", "Ann"], env=env,
+                         capture_output=True, text=True)
+    check(out.returncode == 0 and "cannot be reached" in out.stderr, f"offline: {out.stderr[-300:]}")
+    check(len([f for f in os.listdir(outbox) if f.endswith(".json")]) == 1, "the run waits in the outbox")
+    s = Server(fresh_db())
+    # The waiting run still names the old address: point it here, as a player whose server moved would.
+    for name in os.listdir(outbox):
+        if name.endswith(".json"):
+            path = os.path.join(outbox, name)
+            with open(path) as f:
+                note = json.load(f)
+            note["server"] = f"http://127.0.0.1:{s.port}"
+            with open(path, "w") as f:
+                json.dump(note, f)
+    out = subprocess.run(game + ["--daily", "--clock", str(DAY), "--submit", f"http://127.0.0.1:{s.port}", "--name",
+                                 "Ann"], env=env, capture_output=True, text=True)
+    sent = re.findall(r"sent the run to \S+ as run (\d+)", out.stderr)
+    check(out.returncode == 0 and len(sent) == 2, f"the waiting run and the new one are sent: {out.stderr[-400:]}")
+    check(os.listdir(outbox) == [], f"the outbox is empty: {os.listdir(outbox)}")
+    runs = [s.wait(int(i)) for i in sent]
+    check([(r["board"], r["status"]) for r in runs] == [("all", "verified"), ("daily", "verified")],
+          f"both verified, each on its board: {runs}")
+    s.stop()
+
+
 try:
     tests = [test_the_interface_and_the_boards, test_forged_runs_are_rejected_with_their_reason,
              test_the_rate_limit, test_the_replay_limits, test_kills_lose_nothing_and_verify_nothing_twice,
-             test_several_workers_share_the_queue]
+             test_several_workers_share_the_queue, test_the_game_sends_and_an_offline_run_waits]
     only = [a for a in sys.argv[3:] if a.startswith("test_")]
     for test in tests:
         if only and test.__name__ not in only:
