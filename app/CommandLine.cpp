@@ -115,7 +115,9 @@ const std::vector<FlagRule>& flagRules() {
          {"--input", "--record", "--replay", "--monkey", "--autoplay", "--save-dir", "--save-from",
           "--run-report", "--dump-scene", "--dump-state", "--screenshot", "--frame-log", "--audio-out"}},
         {"--run-report", {{"--headless", ""}}, {}},
-        {"--daily", {}, {"--replay", "--save-from", "--save-dir", "--monkey", "--balance"}},
+        // --daily plays from a save of its own: a --save-dir beside it (the page always names one) keeps its
+        // save untouched.
+        {"--daily", {}, {"--replay", "--save-from", "--monkey", "--balance"}},
         {"--submit",
          {{"--name", " (the player's name on the boards)"}},
          {"--replay", "--monkey", "--balance"}},

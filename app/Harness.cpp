@@ -126,7 +126,7 @@ struct RunTools {
 struct BoardFiling {
     const Options* options = nullptr;
     std::string outbox;
-    bool recordedIntoOutbox = false;
+    bool recordedForTheBoard = false;
     bool decided = false;
     bool filed = false;
     std::string ended = "no battle";
@@ -137,7 +137,7 @@ struct BoardFiling {
         ended = report.value("ended", "");
         if (ended != "fell") return;
         std::string error;
-        filed = fileSubmission(outbox, options->record, options->submitTo, options->playerName,
+        filed = fileSubmission(outbox, options->record, ticks, options->submitTo, options->playerName,
                                options->startInBattle ? "daily" : "all", report, error);
         if (!filed) std::cerr << "squadrun: --submit: " << error << "\n";
 #ifdef __EMSCRIPTEN__
@@ -610,8 +610,8 @@ Exit applyDaily(Options& options, TemporaryFolder& temporarySave) {
     return std::nullopt;
 }
 
-// --submit: the outbox's waiting runs go first; the run records itself into the outbox unless --record
-// names a file.
+// --submit: the outbox's waiting runs go first; the run records itself into a temporary file unless
+// --record names one.
 Exit prepareSubmission(Options& options, std::string& outbox) {
     if (options.submitTo.empty()) return std::nullopt;
     std::string error;
@@ -621,7 +621,19 @@ Exit prepareSubmission(Options& options, std::string& outbox) {
         return 1;
     }
     sendOutbox(outbox);
-    if (options.record.empty()) options.record = outboxRecordingPath(outbox);
+    if (options.record.empty()) {
+        // The live recording is a working file: what goes to the board is the copy filed when the battle
+        // ends.
+        std::error_code ec;
+        std::string path = (fs::temp_directory_path(ec) / "squadrun-run-XXXXXX.txt").string();
+        const int fd = ::mkstemps(path.data(), 4); // made new, ours alone
+        if (fd < 0) {
+            std::cerr << "squadrun: --submit: cannot make a file for the recording in " << path << "\n";
+            return 1;
+        }
+        ::close(fd);
+        options.record = path;
+    }
     return std::nullopt;
 }
 
@@ -632,8 +644,10 @@ void finishSubmission(const BoardFiling& board) {
         const std::string ended = board.decided ? board.ended : "it was still going";
         std::cerr << "squadrun: the run was not sent: its first battle did not end with the captain's fall ("
                   << ended << ")\n";
-        if (board.recordedIntoOutbox) fs::remove(board.options->record);
     }
+    std::error_code ec;
+    if (board.recordedForTheBoard)
+        fs::remove(board.options->record, ec); // the working file; the filed run is a copy
     sendOutbox(board.outbox);
 }
 
@@ -883,7 +897,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     if (Exit e = applySaveFrom(options, temporarySave)) return *e;
     if (Exit e = applyDaily(options, temporarySave)) return *e;
     std::string outbox;
-    const bool recordIntoOutbox = options.record.empty();
+    const bool recordForTheBoard = options.record.empty();
     if (Exit e = prepareSubmission(options, outbox)) return *e;
     const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
     ScriptPlayer player;
@@ -927,7 +941,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     } uninstall{*tools.crashLog};
     if (tools.board) {
         tools.board->outbox = outbox;
-        tools.board->recordedIntoOutbox = recordIntoOutbox;
+        tools.board->recordedForTheBoard = recordForTheBoard;
     }
     const int status =
         std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))

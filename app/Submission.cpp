@@ -107,18 +107,26 @@ std::string outboxRecordingPath(const std::string& outbox) {
         .string();
 }
 
-bool fileSubmission(const std::string& outbox, const std::string& recordingPath, const std::string& server,
-                    const std::string& name, const std::string& board, const nlohmann::json& report,
-                    std::string& error) {
-    // The recording goes into the outbox under the note's name, unless it was written there already.
-    const fs::path recording = recordingPath;
-    fs::path stored = recording;
+bool fileSubmission(const std::string& outbox, const std::string& recordingPath, int64_t endTick,
+                    const std::string& server, const std::string& name, const std::string& board,
+                    const nlohmann::json& report, std::string& error) {
+    // A copy of the recording as it stands, closed at the tick the battle ended: the game may go on
+    // recording, and a replay runs to a recording's end.
+    std::string recording;
+    if (!readWhole(recordingPath, recording)) {
+        error = "cannot read the recording " + recordingPath;
+        return false;
+    }
+    recording += "# end " + std::to_string(endTick) + "\n";
+    const fs::path stored = outboxRecordingPath(outbox);
     std::error_code ec;
-    if (fs::absolute(recording.parent_path(), ec) != fs::absolute(fs::path(outbox), ec)) {
-        stored = outboxRecordingPath(outbox);
-        fs::copy_file(recording, stored, ec);
-        if (ec) {
-            error = "cannot copy the recording into " + outbox + ": " + ec.message();
+    {
+        std::ofstream out(stored, std::ios::binary | std::ios::trunc);
+        out << recording;
+        out.flush();
+        if (!out) {
+            error = "cannot write " + stored.string();
+            fs::remove(stored, ec);
             return false;
         }
     }

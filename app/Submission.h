@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,11 @@ std::string boardUrlProblem(std::string_view url);
 std::string outboxFolder(std::string& error);
 /// A fresh path in the outbox for a run's recording.
 std::string outboxRecordingPath(const std::string& outbox);
-/// Files the run for sending: false (with `error`) when the note cannot be written.
-bool fileSubmission(const std::string& outbox, const std::string& recordingPath, const std::string& server,
-                    const std::string& name, const std::string& board, const nlohmann::json& report,
-                    std::string& error);
+/// Files the run for sending: a copy of the recording closed at `endTick` (the tick its battle ended) and
+/// the note; false (with `error`) when either cannot be written.
+bool fileSubmission(const std::string& outbox, const std::string& recordingPath, int64_t endTick,
+                    const std::string& server, const std::string& name, const std::string& board,
+                    const nlohmann::json& report, std::string& error);
 /// Sends what the outbox holds; says on standard error what became of each entry.
 void sendOutbox(const std::string& outbox);
 

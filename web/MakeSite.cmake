@@ -1,6 +1,6 @@
 # cmake -DSITE=<site folder> -DSOURCE=<web/site> -DICONS=<res/icons/hicolor> -P MakeSite.cmake
 # Copies the page's files next to the program's and writes sw.js with the build's name and file list.
-foreach(f index.html boot.js manifest.webmanifest)
+foreach(f index.html boot.js board.js manifest.webmanifest)
   configure_file(${SOURCE}/${f} ${SITE}/${f} COPYONLY)
 endforeach()
 # The asset generator's theme icons (the desktop's) serve as the page's.
@@ -8,7 +8,7 @@ foreach(size 256 512)
   configure_file(${ICONS}/${size}x${size}/apps/squadrun.png ${SITE}/icon-${size}.png COPYONLY)
 endforeach()
 
-set(files index.html boot.js manifest.webmanifest icon-256.png icon-512.png
+set(files index.html boot.js board.js manifest.webmanifest icon-256.png icon-512.png
           squadrun.js squadrun.wasm squadrun-base.data squadrun-base.js)
 # The art sets are kept only once a page has used one (the worker stores the set it is asked for).
 set(art squadrun-1x.data squadrun-1x.js squadrun-2x.data squadrun-2x.js squadrun-3x.data squadrun-3x.js)

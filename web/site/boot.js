@@ -108,6 +108,7 @@
       console.warn(text);
     },
     onRuntimeInitialized: function () {
+      if (window.squadrunBoard) window.squadrunBoard.update(); // runs left waiting by an earlier visit
       fill.style.width = "100%";
       show("TAP TO PLAY");
       cover.classList.add("ready");
@@ -168,6 +169,7 @@
                             Math.max(1, Math.round(canvas.clientHeight))];
     var clock = query.get("clock");
     if (clock !== null && /^[0-9]+$/.test(clock)) list.push("--clock", clock);
+    if (window.squadrunBoard) list = list.concat(window.squadrunBoard.args()); // board.js
     return list;
   }
 

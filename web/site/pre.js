@@ -52,7 +52,44 @@ function squadrunTakeString(pointer) {
   return text;
 }
 
+// The runs the game filed for a board (board.js sends them): its outbox in the save folder.
+function squadrunBoardRuns() {
+  var folder = "/save/outbox";
+  var runs = [];
+  if (!FS.analyzePath(folder).exists) return runs;
+  FS.readdir(folder).sort().forEach(function (name) {
+    if (!/\.json$/.test(name)) return;
+    try {
+      var note = JSON.parse(FS.readFile(folder + "/" + name, {encoding: "utf8"}));
+      runs.push({path: folder + "/" + name, note: note,
+                 recording: FS.readFile(folder + "/" + note.recording, {encoding: "utf8"})});
+    } catch (e) {
+      console.warn("squadrun: " + name + " in the outbox is not a run to send", e);
+    }
+  });
+  return runs;
+}
+
+function squadrunDropBoardRun(path) {
+  try {
+    var note = JSON.parse(FS.readFile(path, {encoding: "utf8"}));
+    FS.unlink("/save/outbox/" + note.recording);
+  } catch (e) {}
+  try {
+    FS.unlink(path);
+  } catch (e) {}
+  Module["onSaveWritten"]();
+}
+
+// The game filed a run: keep it in the browser's storage, then offer it.
+Module["onBoardRun"] = function () {
+  Module["onSaveWritten"]();
+  if (window["squadrunBoard"]) window["squadrunBoard"]["update"]();
+};
+
 window["squadrun"] = {
+  "boardRuns": squadrunBoardRuns,
+  "dropBoardRun": squadrunDropBoardRun,
   // The state dump (the JSON of --dump-state) as a string.
   "state": function () {
     return squadrunTakeString(_squadrun_state());
