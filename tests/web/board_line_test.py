@@ -85,6 +85,8 @@ try:
         time.sleep(0.1)
     check(run.get("status") == "verified" and run.get("board") == "daily" and run.get("day") == TODAY,
           f"the page's run was replayed and verified on the daily board: {run.get('status')} {run.get('reason')}")
+    # The sent run leaves the outbox in the browser's storage too before the page is reloaded.
+    browser.wait_for("!window.squadrun.savePending()", 10, "the outbox to reach IndexedDB")
     browser.navigate(url)
     browser.wait_for(READY, 120, "the cover again")
     check(browser.evaluate("window.squadrun.boardRuns().length") == 0 and
