@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include "FileText.h"
+#include "ValueChecks.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -24,13 +27,8 @@ std::optional<int64_t> parseWhole(std::string_view text) {
     return value;
 }
 
-// A minus sign before a digit: a negative number, as opposed to a flag taken for a missing value.
-bool looksNegative(const std::string& text) {
-    return text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
-}
-
 std::string inQuotes(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + visibleText(text) + "'";
 }
 
 // Returns an error message, or an empty string when every value is sound.
@@ -39,35 +37,19 @@ std::string validate(const std::string& frames, const std::string& device, const
                      const std::string& balance, const std::string& jobs, Options& options,
                      const CLI::App& cli) {
     if (cli.count("--frames")) {
-        if (looksNegative(frames))
-            return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
-        auto value = parseWhole(frames);
-        if (!value) return "--frames: expected a whole number of ticks, got " + inQuotes(frames);
-        options.frames = *value;
+        int64_t ticks = 0;
+        if (auto error = checkTicks(frames, ticks); !error.empty()) return "--frames: " + error;
+        options.frames = ticks;
     }
     if (cli.count("--device")) {
-        auto x = device.find('x');
-        auto w = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(0, x));
-        auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(x + 1));
-        if (!w || !h)
-            return "--device: expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(device);
-        // The layout and the battle's edges assume a phone- or tablet-like surface: a sliver of a
-        // few pixels across leaves projectiles on the field forever and lists without bound.
-        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide || *w * kMaxDeviceAspect < *h ||
-            *h * kMaxDeviceAspect < *w)
-            return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
-                   " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
-                   " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(device);
+        if (auto error = checkDevice(device, options.deviceWidth, options.deviceHeight); !error.empty())
+            return "--device: " + error;
         options.deviceGiven = true;
-        options.deviceWidth = static_cast<int>(*w);
-        options.deviceHeight = static_cast<int>(*h);
     }
     if (cli.count("--clock")) {
-        if (looksNegative(clock)) return "--clock: the time must not be negative, got " + inQuotes(clock);
-        auto value = parseWhole(clock);
-        if (!value || *value > kMaxClockSeconds)
-            return "--clock: expected whole seconds since the epoch, got " + inQuotes(clock);
-        options.clock = *value;
+        int64_t seconds = 0;
+        if (auto error = checkClock(clock, seconds); !error.empty()) return "--clock: " + error;
+        options.clock = seconds;
     }
     if (cli.count("--preload")) {
         if (preload == "worker")

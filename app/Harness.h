@@ -24,6 +24,11 @@ using ApplicationFactory = std::function<std::unique_ptr<eng::Application>()>;
 /// and --version to standard output.
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
 
+/// runMain, with memory exhaustion anywhere (an allocation that fails, on any thread) ending the program
+/// with one line and exit status 1 rather than an uncaught exception and an abort. What was saved before
+/// stays whole: every save is a whole file renamed into place.
+int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
+
 /// The tick the running program has reached (0 before the first and outside runMain), for a host that
 /// asks for a dump between ticks (a browser page).
 int64_t currentTick();

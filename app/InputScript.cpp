@@ -1,5 +1,7 @@
 #include "InputScript.h"
 
+#include "FileText.h"
+
 #include "base/Decimal.h"
 #include "platform/Platform.h"
 
@@ -71,13 +73,10 @@ std::optional<double> parseDecimal(std::string_view word) {
     return eng::parseDecimal(word);
 }
 
-// Words shown in messages are cut short so a garbage line cannot flood the terminal.
+// Words shown in messages are cut short so a garbage line cannot flood the terminal, and their bytes
+// are escaped so that none is hidden.
 std::string shown(std::string_view word) {
-    std::string out;
-    for (char c : word.substr(0, 40))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (word.size() > 40) out += "...";
-    return "'" + out + "'";
+    return "'" + visibleText(word.substr(0, 40)) + (word.size() > 40 ? "...'" : "'");
 }
 
 struct KeyName {
@@ -237,7 +236,7 @@ public:
     }
 
     std::string located(int lineNumber, const std::string& message) const {
-        return std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
+        return visibleText(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
     }
 
 private:
@@ -285,6 +284,7 @@ ScriptParseResult parseInputScript(std::string_view text, std::string_view fileN
     ScriptParseResult result;
     InputScript script;
     Parser parser(fileName);
+    text = withoutByteOrderMark(text);
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {

@@ -12,19 +12,28 @@
 
 namespace app {
 
-// A recording is an ordinary input script whose first comment lines say how to play it again:
+// A recording is an ordinary input script whose first comment lines, the header, say how to play it
+// again:
 //
-//   # squadrun recording
+//   # squadrun recording             (always the first line)
+//   # format 2                       (the version of this layout)
+//   # replay: squadrun --replay FILE (for a reader; the path escaped as visibleText writes it)
 //   # device 640x960
 //   # clock 1700000000
 //   # save none                      (or one or more "# save-base64 ..." lines: the save file's bytes)
 //   12 down 0 320 200                (the input, by tick, in design units)
 //   ...
-//   # end 1234                       (the last tick, when the run ended cleanly)
+//   # end 1234                       (the last tick, when the run ended cleanly; nothing follows it)
 //
 // `--headless --input FILE --device 640x960 --clock 1700000000` with that save in the save folder plays
-// the same game; `--replay FILE` sets all of it by itself.
+// the same game; `--replay FILE` sets all of it by itself. The header is a command line written down: its
+// device, clock and end tick pass the checks of --device, --clock and --frames, each appears once, and
+// none appears after the first command. A recording without "# format" is of format 1 (the same lines,
+// its paths not escaped) and plays with a notice; another format is refused.
+inline constexpr int kRecordingFormat = 2;
+
 struct RecordingHeader {
+    int format = kRecordingFormat;
     int deviceWidth = 0;
     int deviceHeight = 0;
     int64_t clock = 0;
@@ -34,9 +43,11 @@ struct RecordingHeader {
     int64_t lastCommandTick = 0;    // the tick of the last command line
 };
 
-// Either the header or "FILE:LINE: what is wrong".
+// Either the header (and what a replay should say about it: an older format, a recording cut short) or
+// "FILE:LINE: what is wrong".
 struct RecordingHeaderResult {
     std::optional<RecordingHeader> header;
+    std::vector<std::string> notices;
     std::string error;
 };
 
