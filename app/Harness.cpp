@@ -12,6 +12,7 @@
 #include "Profile.h"
 #include "Recording.h"
 #include "RunReport.h"
+#include "SaveNotice.h"
 #include "ScriptPlayer.h"
 #include "TemporaryFolders.h"
 #include "UserFolders.h"
@@ -24,6 +25,7 @@
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
+#include "base/DescriptorShortage.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/View.h"
@@ -66,6 +68,9 @@ constexpr auto kTickInterval = std::chrono::microseconds(25000);
 constexpr int kMaxBacklogTicks = 8;
 // Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
 constexpr int64_t kRunReportLeadIn = 2000;
+// Files every resource folder of the game holds; --res must name a folder with at least one of them.
+constexpr const char* kGameFiles[] = {"font/font.ttf", "font/Impact.ttf", "sound/bg1.mp3",
+                                      "upgradeui/btn_1.png"};
 
 #ifdef __EMSCRIPTEN__
 // The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
@@ -160,7 +165,7 @@ public:
 private:
     bool finished() const {
         return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
-               monkeyFailed || (tools.report && tools.report->done());
+               monkeyFailed || startFailed || (tools.report && tools.report->done());
     }
 
     // The end of a run, in a loop or on a page: the final outputs, the tools' files and the exit status.
@@ -187,6 +192,18 @@ private:
                 std::cerr << "squadrun: cannot write the frame log " << options.frameLog << "\n";
                 failed = true;
             }
+        }
+        // A shortage after the start left a screen without its text or pictures: not a clean run either.
+        if (std::string shortage = eng::descriptorShortage(); !shortage.empty() && !startFailed) {
+            std::cerr << "squadrun: some of the game's files could not be opened: " << visibleText(shortage)
+                      << " (raise the limit of open files, ulimit -n)\n";
+            failed = true;
+        }
+        // Progress that never reached the disk is a failed run, whatever else went well.
+        if (auto* store = eng::KeyValueStore::getInstance(); store->lastWriteFailed()) {
+            std::cerr << "squadrun: the game's progress was not saved: "
+                      << visibleText(store->lastWriteFailure()) << "\n";
+            failed = true;
         }
         if (monkey && monkey->finish(tick) != 0) return 3;
         return failed ? 1 : 0;
@@ -234,6 +251,16 @@ private:
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
+        // The first tick built the menu and drew its text: a font or a picture that could not be opened
+        // for want of file descriptors would leave the whole game blind.
+        if (tick == 1) {
+            if (std::string shortage = eng::descriptorShortage(); !shortage.empty()) {
+                std::cerr << "squadrun: cannot open the game's files: " << visibleText(shortage)
+                          << " (raise the limit of open files, ulimit -n)\n";
+                startFailed = failed = true;
+            }
+        }
+        saveNotice.afterTick();
         if (frameLog) {
             const eng::FrameStats& f = director->getLastFrameStats();
             *frameLog << tick << ',' << screenName() << ',' << f.updateMicros << ',' << f.drawListMicros
@@ -283,6 +310,8 @@ private:
     RunTools tools;
     std::unique_ptr<std::ofstream> frameLog; // null without --frame-log
     bool monkeyFailed = false;
+    bool startFailed = false; // the game could not open its files
+    SaveNotice saveNotice;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
@@ -316,7 +345,20 @@ std::string resolveResDir(const std::string& given, const char* argv0, std::stri
         resolved = given;
     }
     std::error_code ec;
-    if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
+    if (!fs::is_directory(resolved, ec))
+        return "the resource folder " + visibleText(resolved) + " does not exist";
+    // A folder without any of the game's files is a wrong --res, not a damaged install: starting would
+    // only play blind and mute.
+    bool any = false;
+    for (const char* file : kGameFiles)
+        any = any || fs::is_regular_file(fs::path(resolved) / file, ec);
+    if (!any) {
+        std::string names;
+        for (const char* file : kGameFiles)
+            names += std::string(names.empty() ? "" : ", ") + file;
+        return "the resource folder " + visibleText(resolved) + " holds none of the game's files (" + names +
+               ")";
+    }
     // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
     // itself a second time; an absolute folder resolves the same from anywhere.
     if (fs::path absolute = fs::absolute(resolved, ec); !ec) resolved = absolute.lexically_normal().string();

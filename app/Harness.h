@@ -37,7 +37,8 @@ void queueInputEvent(eng::InputEvent event);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
 
-/// The resource folder: `given`, or "res" beside the program. Must be an existing folder.
+/// The resource folder: `given`, or "res" beside the program. Must be an existing folder holding at
+/// least one of the game's files.
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);
 /// The save folder: `given`, or the per-user data folder. Created with its parents; then `lock` takes it
 /// (another game holding it is an error) and it must prove writable.

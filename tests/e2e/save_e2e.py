@@ -319,6 +319,37 @@ class TemporaryFolders(Scratch):
         self.assertFalse(os.path.exists(os.path.join(out, "report.html")))
 
 
+class ARunThatLostItsProgressSaysSo(Scratch):
+    def test_too_few_file_descriptors_never_end_in_a_clean_exit(self):
+        import resource
+        # Into the shop and out again: leaving the shop saves.
+        script = self.write("shop.txt", "5 tap 320 672\n60 key back\n")
+        outcomes = set()
+        for limit in range(4, 34, 2):
+            with self.subTest(limit=limit):
+                folder = self.path("s%d" % limit)
+
+                def cap(n=limit):
+                    resource.setrlimit(resource.RLIMIT_NOFILE, (n, n))
+                r = subprocess.run([PROGRAM, "--res", RES, "--headless", "--frames", "120", "--save-dir", folder,
+                                    "--input", script], capture_output=True, timeout=120, env=self.env(),
+                                   preexec_fn=cap)
+                err = r.stderr.decode()
+                if r.returncode == 0:
+                    # A clean exit: every file opened and the save written.
+                    self.assertNotIn("cannot open", err)
+                    self.assertNotIn("could not save", err)
+                    self.assertTrue(os.path.isfile(os.path.join(folder, "squadrun.xml")))
+                    outcomes.add("clean")
+                else:
+                    self.assertEqual(r.returncode, 1, err)
+                    last = err.strip().splitlines()[-1]
+                    self.assertIn("Too many open files", last)
+                    self.assertTrue(last.startswith("squadrun: "), last)
+                    outcomes.add("refused")
+        self.assertEqual(outcomes, {"clean", "refused"})
+
+
 class PerUserFolders(Scratch):
     def test_empty_or_relative_xdg_folders_are_unset_and_no_home_is_refused(self):
         cases = [
