@@ -96,7 +96,7 @@ std::string visibleText(std::string_view text) {
                 i += n;
                 continue;
             }
-        } else if (c >= 0x20 && c != 0x7f && c != '\\') {
+        } else if (c >= 0x20 && c != 0x7f) {
             out += static_cast<char>(c);
             ++i;
             continue;
@@ -107,8 +107,6 @@ std::string visibleText(std::string_view text) {
             out += "\\r";
         else if (c == '\t')
             out += "\\t";
-        else if (c == '\\')
-            out += "\\\\";
         else
             out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
         ++i;

@@ -19,8 +19,8 @@ inline constexpr std::size_t kMaxProfileBytes = std::size_t{1} << 20;  // upgrad
 bool readFileText(const std::string& path, std::size_t limit, std::string& text, std::string& error);
 
 /// `text` with every byte a message or a comment line could hide or break on written as an escape:
-/// `\n`, `\r`, `\t`, `\\`, and `\xNN` for the other control characters, DEL and bytes that are not
-/// UTF-8. The result is one line, and shows what was there.
+/// `\n`, `\r`, `\t`, and `\xNN` for the other control characters, DEL and bytes that are not UTF-8. The
+/// result is one line, and shows what was there (a backslash stays as it is, for commands to read back).
 std::string visibleText(std::string_view text);
 
 /// `text` without the UTF-8 byte-order mark some editors put at its start.

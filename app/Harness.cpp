@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include "Autoplay.h"
+#include "CrashLog.h"
 #ifndef __EMSCRIPTEN__
 #include "Balance.h"
 #endif
@@ -54,6 +55,7 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -66,6 +68,14 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
+// The window tests set SQUADRUN_UNPACED=1: a window then steps its ticks as fast as it draws them and
+// presents without waiting on the display's refresh. Each tick is still 0.025 s of game time, so a
+// scripted window run plays the same ticks in a fraction of the time.
+bool unpacedForTests() {
+    const char* value = std::getenv("SQUADRUN_UNPACED");
+    return value && std::string_view(value) == "1";
+}
+
 // Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
 constexpr int64_t kRunReportLeadIn = 2000;
 // Files every resource folder of the game holds; --res must name a folder with at least one of them.
@@ -110,9 +120,15 @@ std::string screenName() {
 struct RunTools {
     Monkey* monkey = nullptr;
     Autoplay* autoplay = nullptr;
-    Recorder* recorder = nullptr;
+    Recorder* recorder = nullptr; // always there: it also feeds the crash log
     RunReport* report = nullptr;
+    CrashLog* crashLog = nullptr;
 };
+
+std::function<void(int64_t)>& tickHook() {
+    static std::function<void(int64_t)> hook;
+    return hook;
+}
 
 class Run {
 public:
@@ -140,8 +156,9 @@ public:
         }
 #endif
         auto next = std::chrono::steady_clock::now();
+        const bool paced = platform.realTime() && !unpacedForTests();
         while (!finished()) {
-            if (platform.realTime()) {
+            if (paced) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
                 now = std::chrono::steady_clock::now();
@@ -247,7 +264,11 @@ private:
         const eng::Rect canvas = view.getCanvasRect();
         const ScriptPlayer::Mapping map{view.getScale(), canvas.origin.x, canvas.getMaxY()};
         if (tools.autoplay) tools.autoplay->eventsForTick(tick, map, events);
-        if (tools.recorder) tools.recorder->record(tick, events, map);
+        if (tools.recorder) {
+            const std::string& lines = tools.recorder->record(tick, events, map);
+            if (tools.crashLog) tools.crashLog->append(tick, lines);
+        }
+        if (tickHook()) tickHook()(tick);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
@@ -322,6 +343,10 @@ private:
 Run* Run::active = nullptr;
 
 } // namespace
+
+void setTickHook(std::function<void(int64_t)> hook) {
+    tickHook() = std::move(hook);
+}
 
 int64_t currentTick() {
     return Run::active ? Run::active->ticksRun() : 0;
@@ -528,11 +553,12 @@ Exit readSaveFrom(const Options& options, StartingSave& start) {
     return std::nullopt;
 }
 
-// The clock and the tick count the tools need. A recording needs a clock it can name: the real one at the
-// start, advancing with the ticks. With --run-report, --frames counts the battle's own frames (returned);
-// the ticks before it (the menu, the screen change) come on top.
+// The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
+// need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With
+// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the screen
+// change) come on top.
 std::optional<int64_t> settleClockAndFrames(Options& options) {
-    if (!options.record.empty() && !options.clock)
+    if (!options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
@@ -642,6 +668,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     eng::SdlOptions sdl;
     sdl.headless = options.headless;
     sdl.title = kGameTitle;
+    sdl.windowClass = SQUADRUN_APP_ID;
     sdl.width = options.deviceWidth;
     sdl.height = options.deviceHeight;
     sdl.mute = options.mute || options.headless;
@@ -652,13 +679,9 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
-    if (options.renderer)
-        sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                       : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
-                                                               : eng::SdlOptions::Renderer::Accelerated;
-    else
-        sdl.renderer =
-            options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
+    sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
+    // An unpaced test run draws as fast as it can: no waiting on the display's refresh either.
+    sdl.vsync = !unpacedForTests();
     // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
     sdl.releasePixels = !options.headless;
     std::unique_ptr<eng::Platform> platform = eng::SdlPlatform::create(sdl);
@@ -724,14 +747,18 @@ struct OwnedTools {
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<RunReport> report;
     std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<CrashLog> crashLog;
 
-    RunTools view() const { return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get()}; }
+    RunTools view() const {
+        return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get(), crashLog.get()};
+    }
 };
 
-// Starts the monkey, the bot, the run report and the recording (whose header needs the starting save and
-// the window's size).
+// Starts the monkey, the bot, the run report, the recording and the crash log (whose headers need the
+// starting save and the window's size).
 Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
-                const std::optional<std::string>& startingSaveBytes, OwnedTools& tools) {
+                const std::optional<std::string>& startingSaveBytes, const std::string& commandLine,
+                OwnedTools& tools) {
     if (options.monkeySeed) {
         tools.monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         tools.monkey->start();
@@ -741,16 +768,20 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
         tools.report = std::make_unique<RunReport>();
         tools.report->frameLimit = runReportFrames;
     }
+    const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
+    tools.recorder = std::make_unique<Recorder>();
+    tools.crashLog = std::make_unique<CrashLog>();
+    tools.crashLog->setHeader(recordingHeader(
+        {"crash file of squadrun " SQUADRUN_VERSION, "command: " + commandLine},
+        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
+    tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
-        auto recorder = std::make_unique<Recorder>();
         std::string error;
-        const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
-        if (!recorder->open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                            *options.clock, startingSaveBytes, error)) {
+        if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
-        tools.recorder = std::move(recorder);
     }
     return std::nullopt;
 }
@@ -846,12 +877,19 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     if (Exit e = connectEngine(options, resDir, saveDir, *platform, *wav)) return *e;
 
     // The save as the game is about to read it, for the recording's header.
-    std::optional<std::string> recordedStartingSave;
-    if (!options.record.empty())
-        recordedStartingSave = startingSave(eng::KeyValueStore::getInstance()->filePath());
+    const std::optional<std::string> recordedStartingSave =
+        startingSave(eng::KeyValueStore::getInstance()->filePath());
     launchGame(options, *application);
     OwnedTools tools;
-    if (Exit e = startTools(options, runReportFrames, recordedStartingSave, tools)) return *e;
+    if (Exit e =
+            startTools(options, runReportFrames, recordedStartingSave, commandLineText(argc, argv), tools))
+        return *e;
+    // From here a crash leaves a crash file; the handlers of before come back when the run is over.
+    tools.crashLog->install();
+    struct Uninstall {
+        CrashLog& log;
+        ~Uninstall() { log.uninstall(); }
+    } uninstall{*tools.crashLog};
     const int status =
         std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
             ->loop();
