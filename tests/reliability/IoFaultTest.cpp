@@ -16,6 +16,7 @@
 #include "support/FaultyFileSystem.h"
 
 #include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -159,7 +160,9 @@ TEST_F(IoFaults, WhileSavesFailANoticeOverTheGameNamesTheReason) {
         auto* shown = dynamic_cast<eng::Label*>(eng::Director::getInstance()->getNotificationNode());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->getString().rfind("PROGRESS IS NOT BEING SAVED\n", 0), 0u) << shown->getString();
-        EXPECT_NE(shown->getString().find(c.reason), std::string::npos) << shown->getString();
+        // The reason as this system words it ("No space left on device", "Read-only file system", ...).
+        EXPECT_NE(shown->getString().find(std::strerror(c.fault.error)), std::string::npos)
+            << shown->getString();
         // The notice takes no touches: the shop's buttons still work under it.
         toMenu();
         notice.afterTick();
