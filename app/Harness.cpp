@@ -33,6 +33,7 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "shell/Controls.h"
 #include "shell/GameNames.h"
 
 #include <SDL.h>
@@ -677,6 +678,11 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
         sdl.fitToDisplay = !options.deviceGiven;
         if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        // The game's controls with the player's settings file over them; a bad line is told and left out.
+        std::vector<std::string> problems;
+        sdl.controls = controls::load(saveDir, &eng::SdlInput::knowsControl, problems);
+        for (const std::string& problem : problems)
+            std::cerr << "squadrun: " << problem << "\n";
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
     sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
