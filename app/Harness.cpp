@@ -15,6 +15,7 @@
 #include "RunReport.h"
 #include "SaveNotice.h"
 #include "ScriptPlayer.h"
+#include "Submission.h"
 #include "TemporaryFolders.h"
 #include "UserFolders.h"
 #include "WindowSettings.h"
@@ -34,6 +35,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Controls.h"
+#include "shell/GameApplication.h"
 #include "shell/GameNames.h"
 
 #include <SDL.h>
@@ -124,6 +126,7 @@ struct RunTools {
     Recorder* recorder = nullptr; // always there: it also feeds the crash log
     RunReport* report = nullptr;
     CrashLog* crashLog = nullptr;
+    RunReport* claim = nullptr; // the first battle's report for a board, which does not stop the run
 };
 
 std::function<void(int64_t)>& tickHook() {
@@ -290,6 +293,7 @@ private:
         }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
         if (tools.report) tools.report->afterTick(tick);
+        if (tools.claim) tools.claim->afterTick(tick);
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -428,9 +432,13 @@ std::string probeWritable(const std::string& dir) {
 
 } // namespace
 
+std::string dataFolder(std::string& resolved) {
+    return userFolder(UserFolder::Data, resolved);
+}
+
 std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
     if (given.empty()) {
-        if (auto error = userFolder(UserFolder::Data, resolved); !error.empty()) return error;
+        if (auto error = dataFolder(resolved); !error.empty()) return error;
     } else {
         resolved = given;
     }
@@ -533,6 +541,7 @@ Exit readReplay(Options& options, StartingSave& start) {
     options.deviceHeight = header.header->deviceHeight;
     options.deviceGiven = true;
     options.clock = header.header->clock;
+    options.startInBattle = header.header->startsInBattle;
     if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
     // A recording made without a save replays in a folder without one.
     start.ownFolder = true;
@@ -552,6 +561,54 @@ Exit readSaveFrom(const Options& options, StartingSave& start) {
     start.bytes = profile.profile->saveXml();
     start.ownFolder = options.saveDir.empty();
     return std::nullopt;
+}
+
+// --daily: the day's midnight as the clock, a fresh save with every upgrade at level 1 in a save folder of
+// the run's own, and the battle as the first screen: every player of the day meets the same waves.
+void readDaily(Options& options, StartingSave& start) {
+    if (!options.daily) return;
+    const int64_t now = options.clock.value_or(static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()));
+    options.clock = now - now % 86400;
+    options.startInBattle = true;
+    start.ownFolder = true;
+    start.bytes = Profile{}.saveXml();
+}
+
+// --submit: the outbox's waiting runs go first; the run records itself into the outbox unless --record
+// names a file.
+Exit prepareSubmission(Options& options, std::string& outbox) {
+    if (options.submitTo.empty()) return std::nullopt;
+    std::string error;
+    outbox = outboxFolder(error);
+    if (outbox.empty()) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return 1;
+    }
+    sendOutbox(outbox);
+    if (options.record.empty()) options.record = outboxRecordingPath(outbox);
+    return std::nullopt;
+}
+
+// After a submitting run: a first battle that ended with the captain's fall goes into the outbox, and the
+// outbox is sent.
+void finishSubmission(const Options& options, const std::string& outbox, const RunReport& claim,
+                      int64_t ticks, bool recordedIntoOutbox) {
+    const nlohmann::json report = claim.json(ticks);
+    const std::string ended = report.value("ended", "");
+    if (ended != "fell") {
+        std::cerr << "squadrun: the run was not sent: its first battle did not end (" << ended << ")\n";
+        if (recordedIntoOutbox) fs::remove(options.record);
+        return;
+    }
+    std::string error;
+    if (!fileSubmission(outbox, options.record, options.submitTo, options.playerName,
+                        options.startInBattle ? "daily" : "all", report, error)) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return;
+    }
+    sendOutbox(outbox);
 }
 
 // The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
@@ -736,6 +793,7 @@ Exit connectEngine(const Options& options, const std::string& resDir, const std:
 // not decode while it was built, before the tick that needs it.
 void launchGame(const Options& options, eng::Application& application) {
     if (options.clock) eng::setWallClockOverride(*options.clock);
+    GameApplication::startInBattle = options.startInBattle;
     application.applicationDidFinishLaunching();
     const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
     if (preload != Preload::Off)
@@ -752,11 +810,13 @@ struct OwnedTools {
     std::unique_ptr<Monkey> monkey;
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<RunReport> report;
+    std::unique_ptr<RunReport> claim;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CrashLog> crashLog;
 
     RunTools view() const {
-        return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get(), crashLog.get()};
+        return RunTools{monkey.get(), autoplay.get(), recorder.get(),
+                        report.get(), crashLog.get(), claim.get()};
     }
 };
 
@@ -774,17 +834,20 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
         tools.report = std::make_unique<RunReport>();
         tools.report->frameLimit = runReportFrames;
     }
+    if (!options.submitTo.empty()) tools.claim = std::make_unique<RunReport>();
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
-    tools.crashLog->setHeader(recordingHeader(
-        {"crash file of squadrun " SQUADRUN_VERSION, "command: " + commandLine},
-        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
+    tools.crashLog->setHeader(
+        recordingHeader({"crash file of squadrun " SQUADRUN_VERSION, "command: " + commandLine},
+                        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock,
+                        startingSaveBytes, options.startInBattle));
     tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
         std::string error;
         if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
-                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error,
+                                  options.startInBattle)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
@@ -849,6 +912,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     StartingSave start;
     if (Exit e = readReplay(options, start)) return *e;
     if (Exit e = readSaveFrom(options, start)) return *e;
+    readDaily(options, start);
+    const bool recordIntoOutbox = options.record.empty();
     const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
     ScriptPlayer player;
     std::vector<PlannedOutput> scriptOutputs;
@@ -861,6 +926,9 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         }
     }
     if (Exit e = guardOutputs(options, std::move(scriptOutputs), plannedSaveDir)) return *e;
+    // --submit sends what waits in the outbox, and records this run there unless --record names a file.
+    std::string outbox;
+    if (Exit e = prepareSubmission(options, outbox)) return *e;
 
     std::string resDir, saveDir;
     if (auto error = resolveResDir(options.resDir, argv0, resDir); !error.empty()) {
@@ -896,9 +964,11 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         CrashLog& log;
         ~Uninstall() { log.uninstall(); }
     } uninstall{*tools.crashLog};
-    const int status =
-        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
-            ->loop();
+    auto run =
+        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog));
+    const int status = run->loop();
+    if (tools.claim && status == 0)
+        finishSubmission(options, outbox, *tools.claim, run->ticksRun(), recordIntoOutbox);
     const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;

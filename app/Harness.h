@@ -41,6 +41,9 @@ void queueInputEvent(eng::InputEvent event);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
 
+/// The per-user data folder, where the saves go unless --save-dir says otherwise (the XDG rules: see
+/// UserFolders.h).
+std::string dataFolder(std::string& resolved);
 /// The resource folder: `given`, or "res" beside the program. Must be an existing folder holding at
 /// least one of the game's files.
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);

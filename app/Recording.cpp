@@ -97,7 +97,8 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
     RecordingHeaderResult result;
     RecordingHeader header;
     header.format = 1;
-    bool sawFormat = false, sawDevice = false, sawClock = false, sawSaveNone = false, inBody = false;
+    bool sawFormat = false, sawDevice = false, sawClock = false, sawSaveNone = false, sawStart = false;
+    bool inBody = false;
     std::string saveText;
     int lineNumber = 0;
     const std::string file = visibleText(fileName);
@@ -117,9 +118,9 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
             return fail(1, "not a recording (its first line must be '# squadrun recording')");
         const bool comment = line.rfind("#", 0) == 0;
         const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
-        if (header.endTick && !blank)
-            return fail(lineNumber, "a line after the recording's end ('# end " +
-                                        std::to_string(*header.endTick) + "' is its last line)");
+        if (header.endTick && !comment && !blank)
+            return fail(lineNumber, "a command after the recording's end (its '# end " +
+                                        std::to_string(*header.endTick) + "' line)");
         if (!comment) {
             if (blank) continue;
             // A command line: its tick is the first word (the input script's parser checks the rest).
@@ -135,7 +136,7 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
         const std::string_view word = body.substr(0, space);
         const std::string_view value = space == std::string_view::npos ? "" : body.substr(space + 1);
         const bool headerWord = word == "format" || word == "device" || word == "clock" || word == "save" ||
-                                word == "save-base64";
+                                word == "save-base64" || word == "start";
         if (headerWord && inBody)
             return fail(lineNumber,
                         "'" + std::string(word) + "' belongs in the header, before the first command");
@@ -171,7 +172,12 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
             if (sawSaveNone) return fail(lineNumber, "the save is given twice");
             saveText += value;
             header.hasSave = true;
+        } else if (word == "start") {
+            if (value != "battle") return fail(lineNumber, "expected 'start battle'");
+            if (once(sawStart)) return fail(lineNumber, "the start is given twice");
+            header.startsInBattle = true;
         } else if (word == "end") {
+            if (header.endTick) return fail(lineNumber, "the end is given twice");
             int64_t tick = 0;
             if (auto error = checkTicks(value, tick); !error.empty())
                 return fail(lineNumber, "end: " + error);
@@ -201,7 +207,7 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
 }
 
 std::string recordingHeader(const std::vector<std::string>& notes, int deviceWidth, int deviceHeight,
-                            int64_t clock, const std::optional<std::string>& save) {
+                            int64_t clock, const std::optional<std::string>& save, bool startsInBattle) {
     std::string head = "# squadrun recording\n# format " + std::to_string(kRecordingFormat) + "\n";
     // Each note is escaped onto one comment line: no byte of a path or a command line becomes input.
     for (const std::string& note : notes)
@@ -216,6 +222,7 @@ std::string recordingHeader(const std::vector<std::string>& notes, int deviceWid
             head += "# save-base64 " + encoded.substr(i, kBase64Line) + "\n";
         if (encoded.empty()) head += "# save-base64 \n";
     }
+    if (startsInBattle) head += "# start battle\n";
     return head;
 }
 
@@ -224,7 +231,7 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight, int64_t clock,
-                    const std::optional<std::string>& save, std::string& error) {
+                    const std::optional<std::string>& save, std::string& error, bool startsInBattle) {
     path = where;
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -235,7 +242,7 @@ bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight,
     const std::string head =
         recordingHeader({"replay: squadrun --replay " + path +
                          " (or --headless --input with the device, the clock and the save below)"},
-                        deviceWidth, deviceHeight, clock, save);
+                        deviceWidth, deviceHeight, clock, save, startsInBattle);
     if (std::fwrite(head.data(), 1, head.size(), file) != head.size() || std::fflush(file) != 0) {
         error = "cannot write the recording " + visibleText(path) + ": " + std::strerror(errno);
         return false;
