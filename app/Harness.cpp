@@ -2,16 +2,11 @@
 
 #include "Autoplay.h"
 #include "CrashLog.h"
-#ifndef __EMSCRIPTEN__
-#include "Balance.h"
-#endif
 #include "Dumps.h"
 #include "FileText.h"
 #include "InputScript.h"
-#include "Monkey.h"
 #include "Profile.h"
 #include "Recording.h"
-#include "RunReport.h"
 #include "ScriptPlayer.h"
 #include "WindowSettings.h"
 
@@ -40,6 +35,7 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -60,8 +56,6 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
-// Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
-constexpr int64_t kRunReportLeadIn = 2000;
 
 #ifdef __EMSCRIPTEN__
 // The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
@@ -99,10 +93,9 @@ std::string screenName() {
 
 // The tools that join a run beside the script: all optional.
 struct RunTools {
-    Monkey* monkey = nullptr;
+    std::vector<RunTool*> lab; // the extension's, in the order their input joins the tick
     Autoplay* autoplay = nullptr;
     Recorder* recorder = nullptr; // always there: it also feeds the crash log
-    RunReport* report = nullptr;
     CrashLog* crashLog = nullptr;
 };
 
@@ -115,7 +108,7 @@ class Run {
 public:
     Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, RunTools t,
         std::unique_ptr<std::ofstream> log)
-        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(t.monkey), tools(t),
+        : options(opts), player(std::move(scriptPlayer)), platform(p), tools(std::move(t)),
           frameLog(std::move(log)) {}
 
     Run(const Run&) = delete;
@@ -162,7 +155,8 @@ public:
 private:
     bool finished() const {
         return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
-               monkeyFailed || (tools.report && tools.report->done());
+               toolStopped ||
+               std::any_of(tools.lab.begin(), tools.lab.end(), [](const RunTool* t) { return t->done(); });
     }
 
     // The end of a run, in a loop or on a page: the final outputs, the tools' files and the exit status.
@@ -176,13 +170,9 @@ private:
             }
         }
         if (tools.autoplay) std::cout << tools.autoplay->summary() << "\n";
-        if (tools.report) {
-            std::string error;
-            if (!writeJsonFile(options.runReport, tools.report->json(tick), error)) {
-                std::cerr << "squadrun: " << error << "\n";
-                failed = true;
-            }
-        }
+        int toolStatus = 0;
+        for (RunTool* t : tools.lab)
+            toolStatus = std::max(toolStatus, t->finish(tick));
         if (frameLog) {
             frameLog->flush();
             if (!*frameLog) {
@@ -190,8 +180,8 @@ private:
                 failed = true;
             }
         }
-        if (monkey && monkey->finish(tick) != 0) return 3;
-        return failed ? 1 : 0;
+        if (toolStatus > 1) return toolStatus;
+        return failed || toolStatus ? 1 : 0;
     }
 
 #ifdef __EMSCRIPTEN__
@@ -228,7 +218,8 @@ private:
         // Script points are design units on the canvas, mapped as the Director maps touches back.
         const eng::View& view = *director->getView();
         player.eventsForTick(tick, view, events);
-        if (monkey) monkey->eventsForTick(tick, view, events);
+        for (RunTool* t : tools.lab)
+            t->eventsForTick(tick, view, events);
         const eng::Rect canvas = view.getCanvasRect();
         const ScriptPlayer::Mapping map{view.getScale(), canvas.origin.x, canvas.getMaxY()};
         if (tools.autoplay) tools.autoplay->eventsForTick(tick, map, events);
@@ -245,8 +236,8 @@ private:
             *frameLog << tick << ',' << screenName() << ',' << f.updateMicros << ',' << f.drawListMicros
                       << ',' << f.renderMicros << ',' << f.drawCalls << ',' << f.quads << '\n';
         }
-        if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
-        if (tools.report) tools.report->afterTick(tick);
+        for (RunTool* t : tools.lab)
+            if (!t->afterTick(tick)) toolStopped = true;
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -285,10 +276,9 @@ private:
     const Options options;
     ScriptPlayer player;
     eng::Platform& platform;
-    Monkey* monkey = nullptr;
     RunTools tools;
     std::unique_ptr<std::ofstream> frameLog; // null without --frame-log
-    bool monkeyFailed = false;
+    bool toolStopped = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
@@ -539,21 +529,13 @@ Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
     return std::nullopt;
 }
 
-// The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
-// need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With
-// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the screen
-// change) come on top.
-std::optional<int64_t> settleClockAndFrames(Options& options) {
+// A recording, and the crash file every run keeps ready, need a clock they can name: without --clock, the
+// real one at the start, advancing with the ticks.
+void settleClock(Options& options) {
     if (!options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
-    std::optional<int64_t> runReportFrames;
-    if (!options.runReport.empty() && options.frames) {
-        runReportFrames = options.frames;
-        options.frames = *options.frames + kRunReportLeadIn;
-    }
-    return runReportFrames;
 }
 
 Exit loadInputScript(const Options& options, ScriptPlayer& player) {
@@ -666,33 +648,30 @@ void launchGame(const Options& options, eng::Application& application) {
 }
 
 // The tools a run was asked for. On a page the run outlives runMain's stack frame (see Run::loop), so
-// they live on the heap; they are let go of in reverse order of the members, the monkey last.
+// they live on the heap; they are let go of in reverse order of the members, the extension's last.
 struct OwnedTools {
-    std::unique_ptr<Monkey> monkey;
+    std::vector<std::unique_ptr<RunTool>> lab;
     std::unique_ptr<Autoplay> autoplay;
-    std::unique_ptr<RunReport> report;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CrashLog> crashLog;
 
     RunTools view() const {
-        return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get(), crashLog.get()};
+        RunTools view{{}, autoplay.get(), recorder.get(), crashLog.get()};
+        for (const auto& t : lab)
+            view.lab.push_back(t.get());
+        return view;
     }
 };
 
-// Starts the monkey, the bot, the run report, the recording and the crash log (whose headers need the
-// starting save and the window's size).
-Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
+// Starts the extension's tools, the bot, the recording and the crash log (whose headers need the starting
+// save and the window's size).
+Exit startTools(const Options& options, const HarnessExtension& extension,
                 const std::optional<std::string>& startingSaveBytes, const std::string& commandLine,
                 OwnedTools& tools) {
-    if (options.monkeySeed) {
-        tools.monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
-        tools.monkey->start();
-    }
+    if (extension.tools) tools.lab = extension.tools(options);
+    for (const auto& t : tools.lab)
+        t->start();
     if (options.autoplay) tools.autoplay = std::make_unique<Autoplay>();
-    if (!options.runReport.empty()) {
-        tools.report = std::make_unique<RunReport>();
-        tools.report->frameLimit = runReportFrames;
-    }
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
@@ -741,9 +720,10 @@ int shutDown(int status, const Options& options, const std::string& saveDir, eng
 
 } // namespace
 
-int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
+int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
+            const HarnessExtension& extension) {
     // On the heap: the monkey keeps a reference to the options, and on a page the run outlives this frame.
-    auto parsedResult = std::make_unique<CommandLineResult>(parseCommandLine(argc, argv));
+    auto parsedResult = std::make_unique<CommandLineResult>(parseCommandLine(argc, argv, extension.flags));
     CommandLineResult& parsed = *parsedResult;
     if (parsed.exitCode) {
         std::cout << parsed.output;
@@ -752,20 +732,15 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     }
     Options& options = parsed.options;
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
-    if (options.balanceRuns) {
-#ifdef __EMSCRIPTEN__
-        std::cerr << "squadrun: --balance: this build cannot start child processes; use the native program\n";
-        return 1;
-#else
-        return runBalance(options, argv0);
-#endif
-    }
+    if (extension.instead)
+        if (Exit e = extension.instead(options, argv0)) return *e;
 
     // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
     TemporaryFolder temporarySave;
     if (Exit e = applyReplay(options, temporarySave)) return *e;
     if (Exit e = applySaveFrom(options, temporarySave)) return *e;
-    const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
+    settleClock(options);
+    if (extension.settle) extension.settle(options);
     ScriptPlayer player;
     if (Exit e = loadInputScript(options, player)) return *e;
 
@@ -797,7 +772,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     launchGame(options, *application);
     OwnedTools tools;
     if (Exit e =
-            startTools(options, runReportFrames, recordedStartingSave, commandLineText(argc, argv), tools))
+            startTools(options, extension, recordedStartingSave, commandLineText(argc, argv), tools))
         return *e;
     // From here a crash leaves a crash file; the handlers of before come back when the run is over.
     tools.crashLog->install();
