@@ -39,7 +39,8 @@ std::string inQuotes(std::string_view text) {
 // written with a minus sign, which is otherwise just not a whole number.
 } // namespace
 
-CLI::Validator wholeNumber(int64_t low, int64_t high, const std::string& expected, const std::string& negative) {
+CLI::Validator wholeNumber(int64_t low, int64_t high, const std::string& expected,
+                           const std::string& negative) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             if (!negative.empty() && text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9')
@@ -77,7 +78,9 @@ template <typename Enum> CLI::Validator oneOf(std::vector<std::pair<std::string,
 
 const CLI::Validator& pathValue() {
     static const CLI::Validator check(
-        [](std::string& text) -> std::string { return text.empty() ? "expected a path, got an empty one" : ""; },
+        [](std::string& text) -> std::string {
+            return text.empty() ? "expected a path, got an empty one" : "";
+        },
         "");
     return check;
 }
@@ -248,8 +251,8 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
            "--clock", [&options](const int64_t& s) { options.clock = s; },
            "Wall clock at tick 1 in seconds; +1 every 40 ticks (default: real)")
         ->type_name("S")
-        ->transform(
-            wholeNumber(0, kMaxClockSeconds, "whole seconds since the epoch", "the time must not be negative"));
+        ->transform(wholeNumber(0, kMaxClockSeconds, "whole seconds since the epoch",
+                                "the time must not be negative"));
     cli.add_option("--input", options.inputFile, "Script of touches and keys by tick")
         ->type_name("FILE")
         ->check(kPath);
@@ -272,6 +275,9 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
         ->type_name("FILE")
         ->check(kPath);
     cli.add_flag("--mute", options.mute, "Play no sound");
+    cli.add_flag("--verbose", options.verbose,
+                 "Print the debug lines and the video and sound drivers' own messages too (as "
+                 "SQUADRUN_VERBOSE=1 does); without it only real problems are printed");
     cli.add_option_function<Renderer>(
            "--renderer", [&options](const Renderer& r) { options.renderer = r; },
            "gles (our OpenGL ES 3 renderer), accelerated (SDL's OpenGL) or software; a window "

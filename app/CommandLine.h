@@ -38,6 +38,7 @@ struct Options {
     std::string frameLog; // one CSV row of timings and draw counts per tick
     std::string audioOut; // the mix as WAV, written as it plays
     bool mute = false;
+    bool verbose = false; // debug lines and the drivers' own messages on standard error
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
     // Default: a worker in a window (at launch where there are no threads); off in headless runs, which

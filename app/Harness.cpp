@@ -17,6 +17,7 @@
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/View.h"
@@ -567,6 +568,16 @@ Exit openFrameLog(const Options& options, std::unique_ptr<std::ofstream>& log) {
     return std::nullopt;
 }
 
+// Where the window's place is kept: the state folder, unless --save-dir names a folder of the run's own
+// (a test's, a second player's), which then keeps it too; a first start moves the file the save folder
+// used to hold.
+std::string windowSettingsFolder(const Options& options, const std::string& saveDir) {
+    const std::string state = stateFolder();
+    if (!options.saveDir.empty() || state.empty()) return saveDir;
+    static const bool moved [[maybe_unused]] = moveWindowSettings(saveDir, state);
+    return state;
+}
+
 // The backend: headless runs need pixels only for a screenshot, and then SDL's offscreen driver draws
 // them. nullptr (with the message written) when SDL cannot open.
 std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::string& resDir,
@@ -584,7 +595,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     if (!options.headless) {
         // Without --device the window fits the screen, or comes back where the player left it.
         sdl.fitToDisplay = !options.deviceGiven;
-        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
+        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(windowSettingsFolder(options, saveDir));
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
@@ -696,8 +707,11 @@ Exit startTools(const Options& options, const HarnessExtension& extension,
 int shutDown(int status, const Options& options, const std::string& saveDir, eng::Platform& platform,
              eng::WavWriter& wav) {
     if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(&platform); sdl && !options.headless) {
-        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(saveDir, *geometry))
-            std::cerr << "squadrun: cannot remember the window's place in " << saveDir << "\n";
+        const std::string folder = windowSettingsFolder(options, saveDir);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(folder, *geometry))
+            std::cerr << "squadrun: cannot remember the window's place in " << folder << "\n";
     }
     eng::ImagePreloader::getInstance()->stop();
     auto* director = eng::Director::getInstance();
@@ -732,6 +746,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     }
     Options& options = parsed.options;
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    const char* verbose = std::getenv("SQUADRUN_VERBOSE");
+    eng::setVerbose(options.verbose || (verbose && *verbose && std::string(verbose) != "0"));
     if (extension.instead)
         if (Exit e = extension.instead(options, argv0)) return *e;
 
@@ -771,8 +787,7 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         startingSave(eng::KeyValueStore::getInstance()->filePath());
     launchGame(options, *application);
     OwnedTools tools;
-    if (Exit e =
-            startTools(options, extension, recordedStartingSave, commandLineText(argc, argv), tools))
+    if (Exit e = startTools(options, extension, recordedStartingSave, commandLineText(argc, argv), tools))
         return *e;
     // From here a crash leaves a crash file; the handlers of before come back when the run is over.
     tools.crashLog->install();

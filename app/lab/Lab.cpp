@@ -39,7 +39,9 @@ void addLabFlags(CLI::App& cli, Options& options) {
         ->type_name("RUNS")
         ->transform(
             wholeNumber(1, kMaxBalanceRuns, "a number of runs from 1 to " + std::to_string(kMaxBalanceRuns)));
-    cli.add_option("--out", options.outDir, "The balance report's folder")->type_name("DIR")->check(pathValue());
+    cli.add_option("--out", options.outDir, "The balance report's folder")
+        ->type_name("DIR")
+        ->check(pathValue());
     cli.add_option("--profile", options.profiles, "A further profile file for --balance (repeatable)")
         ->type_name("FILE")
         ->expected(1)

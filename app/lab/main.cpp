@@ -11,5 +11,6 @@
 int main(int argc, char** argv) {
     if constexpr (requires(nlohmann::json & out) { GameApplication::dumpState(out); })
         app::setStateDumpHook([](nlohmann::json& out) { GameApplication::dumpState(out); });
-    return app::runMain(argc, argv, [] { return std::make_unique<GameApplication>(); }, app::labExtension());
+    return app::runMain(
+        argc, argv, [] { return std::make_unique<GameApplication>(); }, app::labExtension());
 }

@@ -276,6 +276,8 @@ bool SdlPlatform::open() {
         return true;
     }
 
+    // SDL's own messages beyond its errors only when asked for.
+    if (isVerbose()) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_INFO);
     // SDL reads the class from the environment as its video starts.
     if (!options.windowClass.empty()) {
         ::setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 0);
@@ -339,8 +341,9 @@ bool SdlPlatform::open() {
             // renderer.
             if (!cpu) cpu = cpuRasteriserIn(probeGlRenderer());
             if (cpu) {
-                log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles or "
-                    "accelerated keeps OpenGL)",
+                debugLog(
+                    "SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles "
+                    "or accelerated keeps OpenGL)",
                     cpu);
                 accelerated = false;
             }
