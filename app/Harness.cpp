@@ -45,6 +45,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -57,6 +58,13 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
+// The window tests set SQUADRUN_UNPACED=1: a window then steps its ticks as fast as it draws them and
+// presents without waiting on the display's refresh. Each tick is still 0.025 s of game time, so a
+// scripted window run plays the same ticks in a fraction of the time.
+bool unpacedForTests() {
+    const char* value = std::getenv("SQUADRUN_UNPACED");
+    return value && std::string_view(value) == "1";
+}
 
 #ifdef __EMSCRIPTEN__
 // The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
@@ -131,8 +139,9 @@ public:
         }
 #endif
         auto next = std::chrono::steady_clock::now();
+        const bool paced = platform.realTime() && !unpacedForTests();
         while (!finished()) {
-            if (platform.realTime()) {
+            if (paced) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
                 now = std::chrono::steady_clock::now();
@@ -600,6 +609,8 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
     sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
+    // An unpaced test run draws as fast as it can: no waiting on the display's refresh either.
+    sdl.vsync = !unpacedForTests();
     // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
     sdl.releasePixels = !options.headless;
     std::unique_ptr<eng::Platform> platform = eng::SdlPlatform::create(sdl);

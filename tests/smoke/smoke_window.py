@@ -94,6 +94,12 @@ def read_xwd(data):
     order = "<" if byte_order == 0 else ">"
     shifts = [(m & -m).bit_length() - 1 for m in masks]
     rgb = bytearray(width * height * 3)
+    if step == 4 and all(m >> s == 0xFF for m, s in zip(masks, shifts)):
+        # Each channel a whole byte of the pixel (Xvfb's depth 24 is): sliced out, not decoded pixel by pixel.
+        at = [s // 8 if order == "<" else 3 - s // 8 for s in shifts]
+        rows = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + width * 4] for y in range(height))
+        rgb[0::3], rgb[1::3], rgb[2::3] = rows[at[0]::4], rows[at[1]::4], rows[at[2]::4]
+        return width, height, bytes(rgb)
     for y in range(height):
         row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
         for x in range(width):
@@ -163,7 +169,8 @@ def inner(squadrun, res, work):
     for flags, told in (([], True), (["--renderer", "accelerated"], False), (["--renderer", "gles"], False)):
         run = subprocess.run([squadrun, "--verbose", "--mute", "--frames", "90", "--device", "%dx%d" % DEVICE, "--res", res,
                               "--save-dir", os.path.join(work, "save-probe"), "--input", play] + flags,
-                             capture_output=True, text=True, timeout=60)
+                             capture_output=True, text=True, timeout=60,
+                             env=dict(os.environ, SQUADRUN_UNPACED="1"))
         if run.returncode != 0:
             fail("the window run %s exited %d: %s" % (flags, run.returncode, run.stderr))
         lines = [l for l in run.stderr.splitlines() if "draws on the CPU" in l]
