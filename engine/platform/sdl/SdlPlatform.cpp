@@ -208,9 +208,10 @@ bool SdlPlatform::openSdlRenderer(const char* cpu) {
         // renderer.
         if (!cpu) cpu = cpuRasteriserIn(probeGlRenderer());
         if (cpu) {
-            debugLog("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles or "
-                     "accelerated keeps OpenGL)",
-                     cpu);
+            debugLog(
+                "SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles or "
+                "accelerated keeps OpenGL)",
+                cpu);
             accelerated = false;
         }
     }
