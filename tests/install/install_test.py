@@ -65,6 +65,8 @@ class Install(unittest.TestCase):
         r = run(["appstreamcli", "validate", "--no-net",
                  os.path.join(moved, "share/metainfo/%s.metainfo.xml" % APP_ID)])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.check_the_metainfo_names_the_program_and_its_screenshots_were_made(
+            os.path.join(moved, "share/metainfo/%s.metainfo.xml" % APP_ID))
         self.check_the_window_class_is_the_entrys(os.path.join(moved, "bin/squadrun"), desktop)
         for program in ("squadrun", "squadrun-lab"):
             self.check_the_manual_page_lists_what_help_lists(moved, program)
@@ -100,6 +102,23 @@ class Install(unittest.TestCase):
         self.assertEqual(page_flags, help_flags)
         for section in ("SYNOPSIS", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES"):
             self.assertIn(".SH %s\n" % section, page)
+
+    def check_the_metainfo_names_the_program_and_its_screenshots_were_made(self, metainfo):
+        """What a software centre reads: the program it provides, the entry it launches, and screenshots the
+        build made with the game's own screenshot command."""
+        import struct
+        import xml.etree.ElementTree as ET
+        root = ET.parse(metainfo).getroot()
+        self.assertEqual([b.text for b in root.findall("provides/binary")], ["squadrun"])
+        self.assertEqual(root.find("launchable").text, APP_ID + ".desktop")
+        images = root.findall("screenshots/screenshot/image")
+        self.assertGreaterEqual(len(images), 3)
+        for image in images:
+            shot = os.path.join(BUILD, "packaging/screenshots", image.text.rsplit("/", 1)[1])
+            with open(shot, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n", shot)
+            self.assertEqual(struct.unpack(">II", head[16:24]), (int(image.get("width")), int(image.get("height"))))
 
     def check_the_window_class_is_the_entrys(self, program, desktop):
         """A dock matches a window to its menu entry (and shows the entry's icon) by the window's class."""
