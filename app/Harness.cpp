@@ -7,7 +7,9 @@
 #include "InputScript.h"
 #include "Profile.h"
 #include "Recording.h"
+#include "RunReport.h"
 #include "ScriptPlayer.h"
+#include "Submission.h"
 #include "WindowSettings.h"
 
 #include "assets/ArtSet.h"
@@ -24,6 +26,8 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "shell/Controls.h"
+#include "shell/GameApplication.h"
 #include "shell/GameNames.h"
 
 #include <SDL.h>
@@ -66,6 +70,9 @@ bool unpacedForTests() {
     return value && std::string_view(value) == "1";
 }
 
+// Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
+constexpr int64_t kRunReportLeadIn = 2000;
+
 #ifdef __EMSCRIPTEN__
 // The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
 // clang-format off
@@ -106,6 +113,30 @@ struct RunTools {
     Autoplay* autoplay = nullptr;
     Recorder* recorder = nullptr; // always there: it also feeds the crash log
     CrashLog* crashLog = nullptr;
+    RunReport* claim = nullptr; // the first battle's report for a board, which does not stop the run
+};
+
+// --run-report: follows the first battle, stops the run when it is over and writes how it went.
+class RunReportTool final : public RunTool {
+public:
+    RunReportTool(std::string file, std::optional<int64_t> frameLimit) : path(std::move(file)) {
+        report.frameLimit = frameLimit;
+    }
+    bool afterTick(int64_t tick) override {
+        report.afterTick(tick);
+        return true;
+    }
+    bool done() const override { return report.done(); }
+    int finish(int64_t ticksRun) override {
+        std::string error;
+        if (writeJsonFile(path, report.json(ticksRun), error)) return 0;
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+
+private:
+    std::string path;
+    RunReport report;
 };
 
 std::function<void(int64_t)>& tickHook() {
@@ -248,6 +279,7 @@ private:
         }
         for (RunTool* t : tools.lab)
             if (!t->afterTick(tick)) toolStopped = true;
+        if (tools.claim) tools.claim->afterTick(tick);
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -370,8 +402,8 @@ std::string probeWritable(const std::string& dir) {
 
 } // namespace
 
-std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
-    if (given.empty()) {
+std::string dataFolder(std::string& resolved) {
+    {
 #ifdef __EMSCRIPTEN__
         // Under node the program has the host's files and follows the host's convention, as SDL does on
         // Linux (SDL's own answer here is a folder of its in-memory file system).
@@ -389,6 +421,13 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
         resolved = pref;
         SDL_free(pref);
 #endif
+    }
+    return {};
+}
+
+std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
+    if (given.empty()) {
+        if (auto error = dataFolder(resolved); !error.empty()) return error;
     } else {
         resolved = given;
     }
@@ -493,6 +532,7 @@ Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
     options.deviceHeight = header.header->deviceHeight;
     options.deviceGiven = true;
     options.clock = header.header->clock;
+    options.startInBattle = header.header->startsInBattle;
     if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
     // A recording made without a save replays in a folder without one.
     std::optional<std::string> save;
@@ -539,13 +579,73 @@ Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
     return std::nullopt;
 }
 
-// A recording, and the crash file every run keeps ready, need a clock they can name: without --clock, the
-// real one at the start, advancing with the ticks.
-void settleClock(Options& options) {
+// --daily: the day's midnight as the clock, a fresh save with every upgrade at level 1 in a save folder of
+// the run's own, and the battle as the first screen: every player of the day meets the same waves.
+Exit applyDaily(Options& options, TemporaryFolder& temporarySave) {
+    if (!options.daily) return std::nullopt;
+    const int64_t now = options.clock.value_or(static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()));
+    options.clock = now - now % 86400;
+    options.startInBattle = true;
+    if (auto e = temporarySave.make(Profile{}.saveXml()); !e.empty()) {
+        std::cerr << "squadrun: " << e << "\n";
+        return 1;
+    }
+    options.saveDir = temporarySave.folder();
+    return std::nullopt;
+}
+
+// --submit: the outbox's waiting runs go first; the run records itself into the outbox unless --record
+// names a file.
+Exit prepareSubmission(Options& options, std::string& outbox) {
+    if (options.submitTo.empty()) return std::nullopt;
+    std::string error;
+    outbox = outboxFolder(error);
+    if (outbox.empty()) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return 1;
+    }
+    sendOutbox(outbox);
+    if (options.record.empty()) options.record = outboxRecordingPath(outbox);
+    return std::nullopt;
+}
+
+// After a submitting run: a first battle that ended with the captain's fall goes into the outbox, and the
+// outbox is sent.
+void finishSubmission(const Options& options, const std::string& outbox, const RunReport& claim,
+                      int64_t ticks, bool recordedIntoOutbox) {
+    const nlohmann::json report = claim.json(ticks);
+    const std::string ended = report.value("ended", "");
+    if (ended != "fell") {
+        std::cerr << "squadrun: the run was not sent: its first battle did not end (" << ended << ")\n";
+        if (recordedIntoOutbox) fs::remove(options.record);
+        return;
+    }
+    std::string error;
+    if (!fileSubmission(outbox, options.record, options.submitTo, options.playerName,
+                        options.startInBattle ? "daily" : "all", report, error)) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return;
+    }
+    sendOutbox(outbox);
+}
+
+// The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
+// need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With
+// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the
+// screen change) come on top.
+std::optional<int64_t> settleClockAndFrames(Options& options) {
     if (!options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
+    std::optional<int64_t> runReportFrames;
+    if (!options.runReport.empty() && options.frames) {
+        runReportFrames = options.frames;
+        options.frames = *options.frames + kRunReportLeadIn;
+    }
+    return runReportFrames;
 }
 
 Exit loadInputScript(const Options& options, ScriptPlayer& player) {
@@ -577,12 +677,19 @@ Exit openFrameLog(const Options& options, std::unique_ptr<std::ofstream>& log) {
     return std::nullopt;
 }
 
+// Whether the command line named the save folder (--save-dir), as opposed to the per-user one or a
+// temporary one of the run's own (--replay, --save-from, --daily), which the options hold alike.
+bool& saveDirGiven() {
+    static bool given = false;
+    return given;
+}
+
 // Where the window's place is kept: the state folder, unless --save-dir names a folder of the run's own
 // (a test's, a second player's), which then keeps it too; a first start moves the file the save folder
 // used to hold.
-std::string windowSettingsFolder(const Options& options, const std::string& saveDir) {
+std::string windowSettingsFolder(const std::string& saveDir) {
     const std::string state = stateFolder();
-    if (!options.saveDir.empty() || state.empty()) return saveDir;
+    if (saveDirGiven() || state.empty()) return saveDir;
     static const bool moved [[maybe_unused]] = moveWindowSettings(saveDir, state);
     return state;
 }
@@ -604,8 +711,13 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     if (!options.headless) {
         // Without --device the window fits the screen, or comes back where the player left it.
         sdl.fitToDisplay = !options.deviceGiven;
-        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(windowSettingsFolder(options, saveDir));
+        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(windowSettingsFolder(saveDir));
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        // The game's controls with the player's settings file over them; a bad line is told and left out.
+        std::vector<std::string> problems;
+        sdl.controls = controls::load(saveDir, &eng::SdlInput::knowsControl, problems);
+        for (const std::string& problem : problems)
+            std::cerr << "squadrun: " << problem << "\n";
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
     sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
@@ -659,6 +771,7 @@ Exit connectEngine(const Options& options, const std::string& resDir, const std:
 // not decode while it was built, before the tick that needs it.
 void launchGame(const Options& options, eng::Application& application) {
     if (options.clock) eng::setWallClockOverride(*options.clock);
+    GameApplication::startInBattle = options.startInBattle;
     application.applicationDidFinishLaunching();
     const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
     if (preload != Preload::Off)
@@ -674,37 +787,43 @@ void launchGame(const Options& options, eng::Application& application) {
 struct OwnedTools {
     std::vector<std::unique_ptr<RunTool>> lab;
     std::unique_ptr<Autoplay> autoplay;
+    std::unique_ptr<RunReport> claim;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CrashLog> crashLog;
 
     RunTools view() const {
-        RunTools view{{}, autoplay.get(), recorder.get(), crashLog.get()};
+        RunTools view{{}, autoplay.get(), recorder.get(), crashLog.get(), claim.get()};
         for (const auto& t : lab)
             view.lab.push_back(t.get());
         return view;
     }
 };
 
-// Starts the extension's tools, the bot, the recording and the crash log (whose headers need the starting
-// save and the window's size).
+// Starts the extension's tools, the bot, the board's report, the recording and the crash log (whose
+// headers need the starting save and the window's size).
 Exit startTools(const Options& options, const HarnessExtension& extension,
-                const std::optional<std::string>& startingSaveBytes, const std::string& commandLine,
-                OwnedTools& tools) {
+                std::optional<int64_t> runReportFrames, const std::optional<std::string>& startingSaveBytes,
+                const std::string& commandLine, OwnedTools& tools) {
     if (extension.tools) tools.lab = extension.tools(options);
+    if (!options.runReport.empty())
+        tools.lab.push_back(std::make_unique<RunReportTool>(options.runReport, runReportFrames));
     for (const auto& t : tools.lab)
         t->start();
     if (options.autoplay) tools.autoplay = std::make_unique<Autoplay>();
+    if (!options.submitTo.empty()) tools.claim = std::make_unique<RunReport>();
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
-    tools.crashLog->setHeader(recordingHeader(
-        "# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
-        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
+    tools.crashLog->setHeader(
+        recordingHeader("# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
+                        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock,
+                        startingSaveBytes, options.startInBattle));
     tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
         std::string error;
         if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
-                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error,
+                                  options.startInBattle)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
@@ -718,7 +837,7 @@ Exit startTools(const Options& options, const HarnessExtension& extension,
 int shutDown(int status, const Options& options, const std::string& saveDir, eng::Platform& platform,
              eng::WavWriter& wav) {
     if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(&platform); sdl && !options.headless) {
-        const std::string folder = windowSettingsFolder(options, saveDir);
+        const std::string folder = windowSettingsFolder(saveDir);
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(folder, *geometry))
@@ -761,13 +880,17 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     eng::setVerbose(options.verbose || (verbose && *verbose && std::string(verbose) != "0"));
     if (extension.instead)
         if (Exit e = extension.instead(options, argv0)) return *e;
+    saveDirGiven() = !options.saveDir.empty();
 
     // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
     TemporaryFolder temporarySave;
     if (Exit e = applyReplay(options, temporarySave)) return *e;
     if (Exit e = applySaveFrom(options, temporarySave)) return *e;
-    settleClock(options);
-    if (extension.settle) extension.settle(options);
+    if (Exit e = applyDaily(options, temporarySave)) return *e;
+    std::string outbox;
+    const bool recordIntoOutbox = options.record.empty();
+    if (Exit e = prepareSubmission(options, outbox)) return *e;
+    const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
     ScriptPlayer player;
     if (Exit e = loadInputScript(options, player)) return *e;
 
@@ -798,7 +921,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         startingSave(eng::KeyValueStore::getInstance()->filePath());
     launchGame(options, *application);
     OwnedTools tools;
-    if (Exit e = startTools(options, extension, recordedStartingSave, commandLineText(argc, argv), tools))
+    if (Exit e = startTools(options, extension, runReportFrames, recordedStartingSave,
+                            commandLineText(argc, argv), tools))
         return *e;
     // From here a crash leaves a crash file; the handlers of before come back when the run is over.
     tools.crashLog->install();
@@ -806,9 +930,11 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         CrashLog& log;
         ~Uninstall() { log.uninstall(); }
     } uninstall{*tools.crashLog};
-    const int status =
-        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
-            ->loop();
+    auto run =
+        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog));
+    const int status = run->loop();
+    if (tools.claim && status == 0)
+        finishSubmission(options, outbox, *tools.claim, run->ticksRun(), recordIntoOutbox);
     const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;

@@ -21,7 +21,7 @@ namespace app {
 // Makes the game's application object (constructing it makes it eng::Application's instance).
 using ApplicationFactory = std::function<std::unique_ptr<eng::Application>()>;
 
-// A tool that joins a run beside the script: the lab program's monkey and run report. Every tick its
+// A tool that joins a run beside the script: the run report, and the lab program's monkey. Every tick its
 // input comes after the script's and before the bot's; after the tick it looks at what happened.
 class RunTool {
 public:
@@ -45,8 +45,6 @@ struct HarnessExtension {
     FlagExtension flags;
     /// After the parse: an exit status when the program did its own job instead of a run.
     std::function<std::optional<int>(Options&, const char* argv0)> instead;
-    /// Before the folders are resolved: adjusts what the run needs (the tools' own tick counts).
-    std::function<void(Options&)> settle;
     /// The run's tools, made after the game's launch, in the order their input joins the tick.
     std::function<std::vector<std::unique_ptr<RunTool>>(const Options&)> tools;
 };
@@ -70,6 +68,8 @@ void queueInputEvent(eng::InputEvent event);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
 
+/// The per-user data folder, where the saves go unless --save-dir says otherwise.
+std::string dataFolder(std::string& resolved);
 /// The resource folder: `given`, or "res" beside the program. Must be an existing folder.
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);
 /// The save folder: `given`, or the per-user data folder. Created with its parents; then `lock` takes it

@@ -2,7 +2,6 @@
 
 #include "Dumps.h"
 #include "Monkey.h"
-#include "RunReport.h"
 #ifndef __EMSCRIPTEN__
 #include "Balance.h"
 #endif
@@ -15,9 +14,6 @@ namespace app {
 
 namespace {
 
-// Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
-constexpr int64_t kRunReportLeadIn = 2000;
-
 void addLabFlags(CLI::App& cli, Options& options) {
     cli.name("squadrun-lab");
     cli.description("Squad Run's lab: the game's own flags, and the designer's and the tester's tools.");
@@ -27,10 +23,6 @@ void addLabFlags(CLI::App& cli, Options& options) {
            "and --frames; exit 3 and a replay script on a failure)")
         ->type_name("SEED")
         ->transform(wholeNumber(0, INT64_MAX, "a whole number as the seed"));
-    cli.add_option("--run-report", options.runReport,
-                   "Write how the first battle went as JSON and stop when it is over (with --headless)")
-        ->type_name("FILE")
-        ->check(pathValue());
     cli.add_option_function<int64_t>(
            "--balance", [&options](const int64_t& runs) { options.balanceRuns = runs; },
            "Play RUNS bot runs for each upgrade profile and write the balance report to --out "
@@ -67,34 +59,9 @@ private:
     Monkey monkey;
 };
 
-class RunReportTool final : public RunTool {
-public:
-    RunReportTool(std::string file, std::optional<int64_t> frameLimit) : path(std::move(file)) {
-        report.frameLimit = frameLimit;
-    }
-    bool afterTick(int64_t tick) override {
-        report.afterTick(tick);
-        return true;
-    }
-    bool done() const override { return report.done(); }
-    int finish(int64_t ticksRun) override {
-        std::string error;
-        if (writeJsonFile(path, report.json(ticksRun), error)) return 0;
-        std::cerr << "squadrun-lab: " << error << "\n";
-        return 1;
-    }
-
-private:
-    std::string path;
-    RunReport report;
-};
-
 } // namespace
 
 HarnessExtension labExtension() {
-    // With --run-report, --frames counts the battle's own frames; the ticks before it (the menu, the screen
-    // change) come on top. Shared by the steps below, which run in this order in one program run.
-    auto battleFrames = std::make_shared<std::optional<int64_t>>();
     HarnessExtension lab;
     lab.flags = addLabFlags;
     lab.instead = [](Options& options, const char* argv0) -> std::optional<int> {
@@ -108,17 +75,9 @@ HarnessExtension labExtension() {
         return runBalance(options, argv0);
 #endif
     };
-    lab.settle = [battleFrames](Options& options) {
-        if (!options.runReport.empty() && options.frames) {
-            *battleFrames = options.frames;
-            options.frames = *options.frames + kRunReportLeadIn;
-        }
-    };
-    lab.tools = [battleFrames](const Options& options) {
+    lab.tools = [](const Options& options) {
         std::vector<std::unique_ptr<RunTool>> tools;
         if (options.monkeySeed) tools.push_back(std::make_unique<MonkeyTool>(*options.monkeySeed, options));
-        if (!options.runReport.empty())
-            tools.push_back(std::make_unique<RunReportTool>(options.runReport, *battleFrames));
         return tools;
     };
     return lab;

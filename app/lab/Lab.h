@@ -5,9 +5,8 @@
 namespace app {
 
 /// The lab program's part of the harness: the designer's and the tester's tools on top of the game's
-/// flags. `--monkey SEED` (seeded random play with the invariants checked every tick), `--run-report FILE`
-/// (how the first battle went) and `--balance RUNS --out DIR` (bot runs by upgrade profile, their
-/// tables and charts), with `--profile` and `--jobs`.
+/// flags. `--monkey SEED` (seeded random play with the invariants checked every tick) and `--balance RUNS
+/// --out DIR` (bot runs by upgrade profile, their tables and charts), with `--profile` and `--jobs`.
 HarnessExtension labExtension();
 
 } // namespace app

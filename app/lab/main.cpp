@@ -6,7 +6,7 @@
 
 #include <memory>
 
-// The lab program: the game with the designer's and the tester's tools (the monkey, the run report, the
+// The lab program: the game with the designer's and the tester's tools (the monkey, the
 // balance report and its charts), kept out of the player's program.
 int main(int argc, char** argv) {
     if constexpr (requires(nlohmann::json & out) { GameApplication::dumpState(out); })

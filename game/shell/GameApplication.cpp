@@ -32,7 +32,8 @@ bool GameApplication::applicationDidFinishLaunching() {
     installNavigation();
     installBackKeyListener();
     installDesktopControls();
-    director->runWithScene(FirstPage::createFirstPageScene());
+    director->runWithScene(startInBattle ? BattleScene::createBattleScene()
+                                         : FirstPage::createFirstPageScene());
     return true;
 }
 

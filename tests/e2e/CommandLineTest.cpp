@@ -21,14 +21,14 @@ app::CommandLineResult parseGame(std::vector<const char*> args) {
 
 // The player's program knows none of the lab's flags, and its help names none; the lab's help has them all.
 TEST(CommandLine, TheLabsFlagsAreTheLabProgramsAlone) {
-    for (const char* flag : {"--monkey", "--balance", "--run-report", "--out", "--profile", "--jobs"}) {
+    for (const char* flag : {"--monkey", "--balance", "--out", "--profile", "--jobs"}) {
         auto game = parseGame({flag, "1"});
         EXPECT_EQ(game.exitCode, 2) << flag;
         EXPECT_NE(game.error.find(flag), std::string::npos) << game.error;
     }
     const std::string gameHelp = parseGame({"--help"}).output;
     const std::string labHelp = parse({"--help"}).output;
-    for (const char* flag : {"--monkey", "--balance", "--run-report", "--jobs"}) {
+    for (const char* flag : {"--monkey", "--balance", "--jobs"}) {
         EXPECT_EQ(gameHelp.find(flag), std::string::npos) << flag;
         EXPECT_NE(labHelp.find(flag), std::string::npos) << flag;
     }
@@ -100,7 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "--balance: cannot be combined with --record"},
                     BadFlags{{"--jobs", "2"}, "--jobs: only with --balance"},
                     BadFlags{{"--autoplay", "--input", "i"}, "--autoplay: cannot be combined with --input"},
-                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"}));
+                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"},
+                    BadFlags{{"--daily", "--save-from", "p"}, "--daily: cannot be combined with"},
+                    BadFlags{{"--daily", "--replay", "r"}, "--daily: cannot be combined with --replay"},
+                    BadFlags{{"--submit", "http://h:1"}, "--submit: needs --name"},
+                    BadFlags{{"--submit", "h:1", "--name", "a"}, "--submit: expected the server's"},
+                    BadFlags{{"--submit", "http://", "--name", "a"}, "--submit: the address names no"},
+                    BadFlags{{"--submit", "http://h/x?y", "--name", "a"}, "--submit: the address holds"},
+                    BadFlags{{"--name", "ann"}, "--name: needs --submit"},
+                    BadFlags{{"--submit", "http://h:1", "--name", ""}, "--name: the name is empty"},
+                    BadFlags{{"--submit", "http://h:1", "--name", "<b>"}, "--name: the name may not hold"},
+                    BadFlags{{"--submit", "http://h:1", "--name", "abcdefghijklmnopqrstu"}, "than 20"}));
 
 TEST(CommandLine, NumbersAreDecimalWhateverTheirLeadingZeros) {
     auto result = parse({"--headless", "--frames", "010", "--clock", "0100", "--monkey", "08"});
