@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Quoted.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,10 +20,10 @@ inline constexpr std::size_t kMaxProfileBytes = std::size_t{1} << 20;  // upgrad
 /// the limit while it is read. `text` is then left as it was.
 bool readFileText(const std::string& path, std::size_t limit, std::string& text, std::string& error);
 
-/// `text` with every byte a message or a comment line could hide or break on written as an escape:
-/// `\n`, `\r`, `\t`, and `\xNN` for the other control characters, DEL and bytes that are not UTF-8. The
-/// result is one line, and shows what was there (a backslash stays as it is, for commands to read back).
-std::string visibleText(std::string_view text);
+/// `text` escaped onto one line (eng::visibleText): what messages and comment lines show of outside bytes.
+inline std::string visibleText(std::string_view text) {
+    return eng::visibleText(text);
+}
 
 /// `text` without the UTF-8 byte-order mark some editors put at its start.
 std::string_view withoutByteOrderMark(std::string_view text);

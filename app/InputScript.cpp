@@ -3,6 +3,7 @@
 #include "FileText.h"
 
 #include "base/Decimal.h"
+#include "base/Quoted.h"
 #include "platform/Platform.h"
 
 #include <charconv>
@@ -74,10 +75,8 @@ std::optional<double> parseDecimal(std::string_view word) {
     return eng::parseDecimal(word);
 }
 
-// Words shown in messages are cut short so a garbage line cannot flood the terminal, and their bytes
-// are escaped so that none is hidden.
 std::string shown(std::string_view word) {
-    return "'" + visibleText(word.substr(0, 40)) + (word.size() > 40 ? "...'" : "'");
+    return eng::quotedForMessage(word);
 }
 
 struct KeyName {

@@ -35,10 +35,8 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Words shown in messages are cut short so a garbage line cannot flood the terminal, and their bytes
-// are escaped so that none is hidden.
 std::string shown(std::string_view word) {
-    return "'" + visibleText(word.substr(0, 40)) + (word.size() > 40 ? "...'" : "'");
+    return eng::quotedForMessage(word);
 }
 
 } // namespace

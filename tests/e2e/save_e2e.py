@@ -3,7 +3,7 @@
 profile's save and the folder's lock, inputs of any size and kind, the helpers' temporary folders and the
 per-user folders.
 
-Usage: save_e2e.py PATH/TO/squadrun PATH/TO/res
+Usage: save_e2e.py PATH/TO/squadrun PATH/TO/res (the balance report's cases take squadrun-lab beside it)
 """
 import fcntl
 import filecmp
@@ -18,6 +18,7 @@ import time
 import unittest
 
 PROGRAM = ""
+LAB = ""
 RES = ""
 HERE = os.path.dirname(os.path.abspath(__file__))
 RICH = os.path.join(HERE, "..", "fixtures", "saves", "rich.xml")
@@ -48,8 +49,8 @@ class Scratch(unittest.TestCase):
                 env[key] = value
         return env
 
-    def run_program(self, args, env=None, timeout=120, res=True):
-        cmd = [PROGRAM] + (["--res", RES] if res else []) + args
+    def run_program(self, args, env=None, timeout=120, res=True, program=None):
+        cmd = [program or PROGRAM] + (["--res", RES] if res else []) + args
         return subprocess.run(cmd, capture_output=True, timeout=timeout, env=env or self.env())
 
     def write(self, name, text):
@@ -299,13 +300,14 @@ class TemporaryFolders(Scratch):
     def test_balance_checks_its_out_folder_first_and_marks_an_unfinished_report(self):
         # A folder that exists and takes no files, even from root.
         start = time.time()
-        r = self.run_program(["--balance", "1", "--frames", "100", "--jobs", "1", "--out", "/proc/self"])
+        r = self.run_program(["--balance", "1", "--frames", "100", "--jobs", "1", "--out", "/proc/self"],
+                             program=LAB)
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn(b"--out: the folder /proc/self cannot be written", r.stderr)
         self.assertNotIn(b"balance [", r.stderr)  # no run started
         self.assertLess(time.time() - start, 30)
         out = self.path("out")
-        report = subprocess.Popen([PROGRAM, "--res", RES, "--balance", "50", "--frames", "12000", "--jobs", "2",
+        report = subprocess.Popen([LAB, "--res", RES, "--balance", "50", "--frames", "12000", "--jobs", "2",
                                    "--out", out], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                   env=self.env())
         deadline = time.time() + 30
@@ -375,4 +377,5 @@ if __name__ == "__main__":
         print(__doc__)
         sys.exit(2)
     PROGRAM, RES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    LAB = os.path.join(os.path.dirname(PROGRAM), "squadrun-lab")
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
