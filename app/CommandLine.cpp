@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Submission.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -113,6 +115,11 @@ const std::vector<FlagRule>& flagRules() {
          {"--input", "--record", "--replay", "--monkey", "--autoplay", "--save-dir", "--save-from",
           "--run-report", "--dump-scene", "--dump-state", "--screenshot", "--frame-log", "--audio-out"}},
         {"--run-report", {{"--headless", ""}}, {}},
+        {"--daily", {}, {"--replay", "--save-from", "--save-dir", "--monkey", "--balance"}},
+        {"--submit",
+         {{"--name", " (the player's name on the boards)"}},
+         {"--replay", "--monkey", "--balance"}},
+        {"--name", {{"--submit", ""}}, {}},
     };
     return rules;
 }
@@ -262,6 +269,27 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
            "Games at once for --balance (default: the processors)")
         ->type_name("N")
         ->transform(whole(1, 1024, "a number of processes from 1 to 1024"));
+    cli.add_flag("--daily", options.daily,
+                 "The daily run: the day's clock (its midnight, UTC; --clock picks the day), every upgrade "
+                 "at level 1, straight into the battle, in a save folder of its own");
+    cli.add_option("--submit", options.submitTo,
+                   "Send the run to the board server at URL when its first battle is over (with --name); "
+                   "offline it waits and goes at a later start")
+        ->type_name("URL")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto why = boardUrlProblem(text);
+                return why.empty() ? why : why + ", got " + inQuotes(text);
+            },
+            ""));
+    cli.add_option("--name", options.playerName, "Your name on the boards (1 to 20 printable characters)")
+        ->type_name("NAME")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto why = boardNameProblem(text);
+                return why.empty() ? why : why + ", got " + inQuotes(text);
+            },
+            ""));
     return app;
 }
 

@@ -53,6 +53,11 @@ struct Options {
     std::string outDir;
     std::vector<std::string> profiles;
     std::optional<int64_t> jobs; // child processes at once (default: the processors)
+    // The daily run: the day's clock (its midnight, UTC), every upgrade at level 1, in the battle at once.
+    bool daily = false;
+    bool startInBattle = false; // the first screen is the battle (a daily run, or the replay of one)
+    std::string submitTo;       // a board server's address: the run is sent there when its battle ends
+    std::string playerName;     // the name it goes under
 };
 
 // What parsing decided. `exitCode` is set when the program must stop before any tick runs: 0 after

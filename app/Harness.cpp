@@ -13,6 +13,7 @@
 #include "Recording.h"
 #include "RunReport.h"
 #include "ScriptPlayer.h"
+#include "Submission.h"
 #include "WindowSettings.h"
 
 #include "assets/ArtSet.h"
@@ -28,6 +29,8 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "shell/Controls.h"
+#include "shell/GameApplication.h"
 #include "shell/GameNames.h"
 
 #include <SDL.h>
@@ -113,6 +116,7 @@ struct RunTools {
     Recorder* recorder = nullptr; // always there: it also feeds the crash log
     RunReport* report = nullptr;
     CrashLog* crashLog = nullptr;
+    RunReport* claim = nullptr; // the first battle's report for a board, which does not stop the run
 };
 
 std::function<void(int64_t)>& tickHook() {
@@ -257,6 +261,7 @@ private:
         }
         if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
         if (tools.report) tools.report->afterTick(tick);
+        if (tools.claim) tools.claim->afterTick(tick);
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -380,8 +385,8 @@ std::string probeWritable(const std::string& dir) {
 
 } // namespace
 
-std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
-    if (given.empty()) {
+std::string dataFolder(std::string& resolved) {
+    {
 #ifdef __EMSCRIPTEN__
         // Under node the program has the host's files and follows the host's convention, as SDL does on
         // Linux (SDL's own answer here is a folder of its in-memory file system).
@@ -399,6 +404,13 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
         resolved = pref;
         SDL_free(pref);
 #endif
+    }
+    return {};
+}
+
+std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
+    if (given.empty()) {
+        if (auto error = dataFolder(resolved); !error.empty()) return error;
     } else {
         resolved = given;
     }
@@ -503,6 +515,7 @@ Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
     options.deviceHeight = header.header->deviceHeight;
     options.deviceGiven = true;
     options.clock = header.header->clock;
+    options.startInBattle = header.header->startsInBattle;
     if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
     // A recording made without a save replays in a folder without one.
     std::optional<std::string> save;
@@ -547,6 +560,58 @@ Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
         return 1;
     }
     return std::nullopt;
+}
+
+// --daily: the day's midnight as the clock, a fresh save with every upgrade at level 1 in a save folder of
+// the run's own, and the battle as the first screen: every player of the day meets the same waves.
+Exit applyDaily(Options& options, TemporaryFolder& temporarySave) {
+    if (!options.daily) return std::nullopt;
+    const int64_t now = options.clock.value_or(static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()));
+    options.clock = now - now % 86400;
+    options.startInBattle = true;
+    if (auto e = temporarySave.make(Profile{}.saveXml()); !e.empty()) {
+        std::cerr << "squadrun: " << e << "\n";
+        return 1;
+    }
+    options.saveDir = temporarySave.folder();
+    return std::nullopt;
+}
+
+// --submit: the outbox's waiting runs go first; the run records itself into the outbox unless --record
+// names a file.
+Exit prepareSubmission(Options& options, std::string& outbox) {
+    if (options.submitTo.empty()) return std::nullopt;
+    std::string error;
+    outbox = outboxFolder(error);
+    if (outbox.empty()) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return 1;
+    }
+    sendOutbox(outbox);
+    if (options.record.empty()) options.record = outboxRecordingPath(outbox);
+    return std::nullopt;
+}
+
+// After a submitting run: a first battle that ended with the captain's fall goes into the outbox, and the
+// outbox is sent.
+void finishSubmission(const Options& options, const std::string& outbox, const RunReport& claim,
+                      int64_t ticks, bool recordedIntoOutbox) {
+    const nlohmann::json report = claim.json(ticks);
+    const std::string ended = report.value("ended", "");
+    if (ended != "fell") {
+        std::cerr << "squadrun: the run was not sent: its first battle did not end (" << ended << ")\n";
+        if (recordedIntoOutbox) fs::remove(options.record);
+        return;
+    }
+    std::string error;
+    if (!fileSubmission(outbox, options.record, options.submitTo, options.playerName,
+                        options.startInBattle ? "daily" : "all", report, error)) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return;
+    }
+    sendOutbox(outbox);
 }
 
 // The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
@@ -614,6 +679,11 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
         sdl.fitToDisplay = !options.deviceGiven;
         if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        // The game's controls with the player's settings file over them; a bad line is told and left out.
+        std::vector<std::string> problems;
+        sdl.controls = controls::load(saveDir, &eng::SdlInput::knowsControl, problems);
+        for (const std::string& problem : problems)
+            std::cerr << "squadrun: " << problem << "\n";
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
     sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
@@ -663,11 +733,12 @@ Exit connectEngine(const Options& options, const std::string& resDir, const std:
     return std::nullopt;
 }
 
-// The game's launch at the clock of tick 1. Worker: the worker is ready before the menu is built, so the
-// pictures the game asks to have ahead go first, the sounds after them. Launch: every picture and sound
+// The game's launch at the clock of tick 1. Worker: the worker is ready before the first screen is built, so
+// the pictures the game asks to have ahead go first, the sounds after them. Launch: every picture and sound
 // the menu did not decode while it was built, before the first tick.
 void launchGame(const Options& options, eng::Application& application) {
     if (options.clock) eng::setWallClockOverride(*options.clock);
+    GameApplication::startInBattle = options.startInBattle;
     const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
     auto* preloader = eng::ImagePreloader::getInstance();
     if (preload == Preload::Worker) preloader->start({}, eng::ImagePreloader::Mode::Worker);
@@ -684,11 +755,13 @@ struct OwnedTools {
     std::unique_ptr<Monkey> monkey;
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<RunReport> report;
+    std::unique_ptr<RunReport> claim;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CrashLog> crashLog;
 
     RunTools view() const {
-        return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get(), crashLog.get()};
+        return RunTools{monkey.get(), autoplay.get(), recorder.get(),
+                        report.get(), crashLog.get(), claim.get()};
     }
 };
 
@@ -706,17 +779,20 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
         tools.report = std::make_unique<RunReport>();
         tools.report->frameLimit = runReportFrames;
     }
+    if (!options.submitTo.empty()) tools.claim = std::make_unique<RunReport>();
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
-    tools.crashLog->setHeader(recordingHeader(
-        "# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
-        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
+    tools.crashLog->setHeader(
+        recordingHeader("# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
+                        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock,
+                        startingSaveBytes, options.startInBattle));
     tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
         std::string error;
         if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
-                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error,
+                                  options.startInBattle)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
@@ -778,6 +854,10 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     TemporaryFolder temporarySave;
     if (Exit e = applyReplay(options, temporarySave)) return *e;
     if (Exit e = applySaveFrom(options, temporarySave)) return *e;
+    if (Exit e = applyDaily(options, temporarySave)) return *e;
+    std::string outbox;
+    const bool recordIntoOutbox = options.record.empty();
+    if (Exit e = prepareSubmission(options, outbox)) return *e;
     const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
     ScriptPlayer player;
     if (Exit e = loadInputScript(options, player)) return *e;
@@ -818,9 +898,11 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         CrashLog& log;
         ~Uninstall() { log.uninstall(); }
     } uninstall{*tools.crashLog};
-    const int status =
-        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
-            ->loop();
+    auto run =
+        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog));
+    const int status = run->loop();
+    if (tools.claim && status == 0)
+        finishSubmission(options, outbox, *tools.claim, run->ticksRun(), recordIntoOutbox);
     const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;

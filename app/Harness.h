@@ -36,6 +36,8 @@ void queueInputEvent(eng::InputEvent event);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
 
+/// The per-user data folder, where the saves go unless --save-dir says otherwise.
+std::string dataFolder(std::string& resolved);
 /// The resource folder: `given`, or "res" beside the program. Must be an existing folder.
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);
 /// The save folder: `given`, or the per-user data folder. Created with its parents; then `lock` takes it

@@ -11,6 +11,7 @@ $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
   clang clang-format libclang-rt-14-dev llvm \
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri \
   libpugixml-dev nlohmann-json3-dev libcli11-dev \
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql chromium \
   libgtest-dev libgmock-dev libbenchmark-dev \
   openjdk-17-jdk-headless \
   libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \

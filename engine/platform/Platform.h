@@ -19,8 +19,7 @@ struct DeviceTouch {
     float y = 0;
 };
 
-// The keys and gamepad buttons the game hears, whatever key or button produced them (arrows and WASD,
-// a gamepad's d-pad, ...).
+// The keys the game hears, whatever key or gamepad button is bound to them (ControlBindings).
 enum class InputKey : uint8_t { Left, Right, Up, Down, Enter, Space, Tab, GamepadA, GamepadY };
 
 // A plain input event from the platform. Touch events carry every finger of one event together.
@@ -30,7 +29,7 @@ struct InputEvent {
         TouchesMoved,
         TouchesEnded,
         TouchesCancelled,
-        KeyBack,          // Esc, P or a gamepad's Start on the desktop, the back key on a phone
+        KeyBack,          // a control bound to the back key (on release), the back key on a phone
         Background,       // the app leaves the foreground (window minimised or unfocused)
         Foreground,       // the app comes back
         Resized,          // the frame (physical surface) size changed: width, height
@@ -93,8 +92,9 @@ public:
 // - frameSize(): the surface in physical pixels, from the first call on; a change is also reported as a
 //   Resized event, and the Director lays the next screen out for it.
 // - pollEvents(): touches in device pixels (origin top left; every finger of one event in one event),
-//   the back key, Background and Foreground when the app is hidden and shown, Quit, and keys as
-//   InputKey presses and releases (released when the window loses the focus). Never blocks.
+//   the back key, Background and Foreground when the app is hidden and shown, Quit, and keys and
+//   buttons as InputKey presses and releases through the ControlBindings the game gives (it binds
+//   none of its own; everything held is released when the window loses the focus). Never blocks.
 // - render(): rasterises the draw list (DrawList.h: triangles in design units sampling straight-alpha
 //   pictures, a snapshot captured and then sampled by the radial transition), the design origin at the
 //   bottom left of the list's canvas, black outside the canvas; presents it. Keeps each picture's

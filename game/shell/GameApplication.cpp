@@ -34,8 +34,10 @@ bool GameApplication::applicationDidFinishLaunching() {
     installNavigation();
     installBackKeyListener();
     installDesktopControls();
-    director->runWithScene(FirstPage::createFirstPageScene());
-    eng::ImagePreloader::getInstance()->ahead(picturesAhead(ScreenStage::Menu));
+    director->runWithScene(startInBattle ? BattleScene::createBattleScene()
+                                         : FirstPage::createFirstPageScene());
+    eng::ImagePreloader::getInstance()->ahead(
+        picturesAhead(startInBattle ? ScreenStage::Battle : ScreenStage::Menu));
     return true;
 }
 

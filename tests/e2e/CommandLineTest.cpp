@@ -74,7 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "--balance: cannot be combined with --record"},
                     BadFlags{{"--jobs", "2"}, "--jobs: only with --balance"},
                     BadFlags{{"--autoplay", "--input", "i"}, "--autoplay: cannot be combined with --input"},
-                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"}));
+                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"},
+                    BadFlags{{"--daily", "--save-from", "p"}, "--daily: cannot be combined with"},
+                    BadFlags{{"--daily", "--replay", "r"}, "--daily: cannot be combined with --replay"},
+                    BadFlags{{"--submit", "http://h:1"}, "--submit: needs --name"},
+                    BadFlags{{"--submit", "h:1", "--name", "a"}, "--submit: expected the server's"},
+                    BadFlags{{"--submit", "http://", "--name", "a"}, "--submit: the address names no"},
+                    BadFlags{{"--submit", "http://h/x?y", "--name", "a"}, "--submit: the address holds"},
+                    BadFlags{{"--name", "ann"}, "--name: needs --submit"},
+                    BadFlags{{"--submit", "http://h:1", "--name", ""}, "--name: the name is empty"},
+                    BadFlags{{"--submit", "http://h:1", "--name", "<b>"}, "--name: the name may not hold"},
+                    BadFlags{{"--submit", "http://h:1", "--name", "abcdefghijklmnopqrstu"}, "than 20"}));
 
 TEST(CommandLine, NumbersAreDecimalWhateverTheirLeadingZeros) {
     auto result = parse({"--headless", "--frames", "010", "--clock", "0100", "--monkey", "08"});

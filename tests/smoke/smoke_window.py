@@ -166,6 +166,11 @@ def inner(squadrun, res, work):
     play = os.path.join(work, "play.txt")
     with open(play, "w") as f:
         f.write("5 tap 320 768\n")
+    # The player's controls file is read as the window opens: a bad line is named and the game starts.
+    os.makedirs(os.path.join(work, "save-probe"), exist_ok=True)
+    controls = os.path.join(work, "save-probe", "controls.txt")
+    with open(controls, "w") as f:
+        f.write("key j = left\nkey j left\n")
     for flags, told in (([], True), (["--renderer", "accelerated"], False), (["--renderer", "gles"], False)):
         run = subprocess.run([squadrun, "--mute", "--frames", "90", "--device", "%dx%d" % DEVICE, "--res", res,
                               "--save-dir", os.path.join(work, "save-probe"), "--input", play] + flags,
@@ -173,6 +178,8 @@ def inner(squadrun, res, work):
                              env=dict(os.environ, SQUADRUN_UNPACED="1"))
         if run.returncode != 0:
             fail("the window run %s exited %d: %s" % (flags, run.returncode, run.stderr))
+        if "%s:2: expected CONTROL = ACTION" % controls not in run.stderr:
+            fail("the bad line of the controls file was not named: %s" % run.stderr)
         lines = [l for l in run.stderr.splitlines() if "draws on the CPU" in l]
         no_gl = "no accelerated renderer" in run.stderr
         if not no_gl and len(lines) != (1 if told else 0):

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ControlBindings.h"
 #include "platform/sdl/WindowPlacement.h"
 
 #include <optional>
@@ -30,6 +31,8 @@ struct SdlOptions {
     std::optional<WindowGeometry> remembered;
     // A picture file for the window's icon; none when empty or unreadable.
     std::string iconPath;
+    // What the keys and gamepad buttons of a window do (the game's table); none are bound without it.
+    ControlBindings controls;
     bool vsync = true; // present on the display's refresh when the driver offers it
     // Free a picture's CPU pixels once it is uploaded (a window: the renderer's copy is all that draws it).
     // Never in a headless run, whose textures may be drawn again by another platform in the same process.

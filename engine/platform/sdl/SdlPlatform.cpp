@@ -124,6 +124,8 @@ bool SdlPlatform::open() {
     }
     if (options.headless) return openOffscreen();
     if (!openWindowAndRenderer()) return false;
+    std::vector<InputEvent> none; // nothing is held yet
+    input.setBindings(options.controls, none);
     outputSize(reportedWidth, reportedHeight);
     if (options.mute)
         audioDevice = std::make_unique<MixerAudioDevice>(MixerAudioDevice::Clock::Ticks);
