@@ -398,8 +398,12 @@ def test_the_replay_limits():
 
 
 def test_kills_lose_nothing_and_verify_nothing_twice():
+    """The server (and its worker) killed in the middle of verification; on PostgreSQL every other kill is of
+    a worker process of its own instead, beside a server that only takes submissions."""
     db = fresh_db()
-    s = Server(db)
+    s = Server(db, *(["--workers", "0"] if pg else []))
+    worker_argv = [SERVER, "--db", db, "--no-listen", "--today", TODAY]
+    worker = subprocess.Popen(worker_argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) if pg else None
     runs = [(run_a, report_a), (run_b, report_b), (short, short_report)]
     submitted = []
     midway = 0
@@ -409,6 +413,14 @@ def test_kills_lose_nothing_and_verify_nothing_twice():
         status, body = s.submit(recording + f"# kill {i}\n".encode(), report, name=f"k{i}")
         submitted.append(body["id"])
         time.sleep(0.02 + (i % 7) * 0.03)  # somewhere in the replay of this run or the one before
+        if pg:  # a worker in the middle of a replay holds its run's row in an open transaction
+            midway += int(query(db, "SELECT COUNT(*) FROM pg_stat_activity WHERE state = 'idle in transaction'"
+                                    " AND datname = current_database()")[0][0])
+        if worker and i % 2:
+            worker.kill()
+            worker.wait()
+            worker = subprocess.Popen(worker_argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            continue
         s.kill()
         if not pg:  # a run the killed worker was replaying is still marked as its
             midway += int(query(db, "SELECT COUNT(*) FROM runs WHERE status = 'working'")[0][0])
@@ -416,13 +428,15 @@ def test_kills_lose_nothing_and_verify_nothing_twice():
     decided = {}
     for run_id in submitted:
         decided[run_id] = s.wait(run_id, 120)["status"]
+    if worker:
+        worker.terminate()
+        worker.wait()
     check(len(decided) == KILLS, "no submission was lost")
     counts = query(db, "SELECT run_id, COUNT(*) FROM verifications GROUP BY run_id")
     check(len(counts) == KILLS and all(int(n) == 1 for _, n in counts), f"each run was decided once: {counts}")
     verified = [r for r in decided.values() if r == "verified"]
     check(len(verified) == 2, f"one run of each recording reached the board: {decided}")
-    if not pg:
-        print(f"{KILLS} kills, {midway} of them in the middle of a replay", flush=True)
+    print(f"{KILLS} kills, {midway} of them in the middle of a replay", flush=True)
     s.stop()
 
 
