@@ -14,6 +14,8 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,13 +92,10 @@ private:
 class HarnessRun : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("squadrun-harness-" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         fs::create_directories(dir / "res");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     int run(std::vector<std::string> args, const std::string& script = "") {
         if (!script.empty()) {
@@ -122,6 +121,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
+    support::ScratchDir scratch{"squadrun-harness"};
     fs::path dir;
     Probe probe;
 };
