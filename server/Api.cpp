@@ -1,6 +1,7 @@
 #include "Api.h"
 
 #include "Rules.h"
+#include "Submission.h"
 #include "state/Upgrades.h"
 
 #include <nlohmann/json.hpp>
@@ -164,7 +165,7 @@ void installRoutes(httplib::Server& server, Store& store, const ApiConfig& confi
             return fail(res, 429, "too many submissions from this address; wait a little");
         }
         const std::string name = req.get_param_value("name");
-        if (std::string why = nameProblem(name); !why.empty()) return fail(res, 400, why);
+        if (std::string why = app::boardNameProblem(name); !why.empty()) return fail(res, 400, why);
         const std::string boardName = req.get_param_value("board");
         if (boardName != "daily" && boardName != "all") return fail(res, 400, "board must be daily or all");
         if (req.body.empty()) return fail(res, 400, "the body must hold the recording");

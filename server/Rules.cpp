@@ -5,19 +5,6 @@
 
 namespace board {
 
-std::string nameProblem(std::string_view name) {
-    if (name.empty()) return "the name is empty";
-    if (name.size() > 20) return "the name is longer than 20 characters";
-    for (unsigned char c : name) {
-        if (c < 0x20 || c > 0x7e)
-            return "the name may hold only printable characters (letters, digits, punctuation, spaces)";
-        if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'')
-            return "the name may not hold < > & \" or '";
-    }
-    if (name.front() == ' ' || name.back() == ' ') return "the name may not start or end with a space";
-    return {};
-}
-
 std::string escapeHtml(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -8,9 +8,8 @@
 
 namespace board {
 
-/// Empty when `name` may stand on a board, otherwise why not: 1 to 20 printable characters, without
-/// the characters of markup.
-std::string nameProblem(std::string_view name);
+// A name's rule is the game's own (app::boardNameProblem, Submission.h), so the client refuses what the
+// server would.
 /// `text` with &, <, >, " and ' written as entities.
 std::string escapeHtml(std::string_view text);
 

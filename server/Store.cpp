@@ -213,8 +213,8 @@ bool Store::finish(Claim& claim, const Verdict& verdict, int64_t nowMs) {
                  {id, claim.token, status, nowMs});
         conn.commit();
     } catch (...) {
+        // The claim stays held: the caller gives the run back to the queue (release).
         conn.rollback();
-        claim.conn.reset();
         throw;
     }
     claim.conn.reset();

@@ -92,7 +92,8 @@ public:
         std::string token;
     };
     Claim claim(const std::string& worker);
-    /// Records the verdict; false when the claim was lost (the run was decided by someone else).
+    /// Records the verdict; false when the claim was lost (the run was decided by someone else). On a
+    /// database error it throws with the claim still held, for release().
     bool finish(Claim& claim, const Verdict& verdict, int64_t nowMs);
     /// Gives the run back to the queue undecided.
     void release(Claim& claim) noexcept;
