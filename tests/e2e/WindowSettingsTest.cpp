@@ -1,6 +1,8 @@
 // The remembered window's file: read back as written, refused when damaged, replaced whole.
 #include "WindowSettings.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,9 +28,8 @@ TEST(WindowSettings, RoundTripsAndRefusesWhatNoWindowCouldBe) {
 }
 
 TEST(WindowSettings, TheFileIsReplacedWholeAndALinkInItsPlaceIsNotFollowed) {
-    const fs::path dir = fs::temp_directory_path() / ("squadrun-window-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const support::ScratchDir scratch("squadrun-window");
+    const fs::path dir = scratch.path;
     EXPECT_FALSE(app::loadWindowSettings(dir.string()));
     ASSERT_TRUE(app::saveWindowSettings(dir.string(), {{10, 20, 640, 960}, false}));
     ASSERT_TRUE(app::saveWindowSettings(dir.string(), {{30, 40, 500, 750}, false}));
@@ -50,6 +51,42 @@ TEST(WindowSettings, TheFileIsReplacedWholeAndALinkInItsPlaceIsNotFollowed) {
     std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "keep");
     EXPECT_FALSE(fs::is_symlink(dir / app::kWindowSettingsFile));
+}
+
+} // namespace
+
+namespace {
+
+// The first start of this version moves the file from the save folder to the state folder (made when
+// missing): a file already there wins, a damaged old one just goes, and nothing is left behind.
+TEST(WindowSettings, TheOldFileMovesToTheStateFolderOnce) {
+    const fs::path dir = fs::temp_directory_path() / ("squadrun-window-move-" + std::to_string(::getpid()));
+    const std::string data = (dir / "data").string(), state = (dir / "state" / "squadrun").string();
+    struct Case {
+        const char* name;
+        const char* old;      // nullptr: no old file
+        const char* current;  // nullptr: none in the state folder yet
+        bool moved;           // an old file was there and is gone
+        std::optional<int> x; // the state folder's window afterwards
+    };
+    const char* good = "x=5\ny=6\nwidth=640\nheight=960\nmaximized=0\n";
+    const char* other = "x=7\ny=8\nwidth=640\nheight=960\nmaximized=0\n";
+    for (const Case& c :
+         {Case{"moved", good, nullptr, true, 5}, Case{"the new one wins", good, other, true, 7},
+          Case{"damaged", "x=oops\n", nullptr, true, std::nullopt},
+          Case{"nothing to move", nullptr, nullptr, false, std::nullopt}}) {
+        fs::remove_all(dir);
+        fs::create_directories(data);
+        if (c.old) std::ofstream(fs::path(data) / "window.ini") << c.old;
+        if (c.current) {
+            fs::create_directories(state);
+            std::ofstream(fs::path(state) / "window.ini") << c.current;
+        }
+        EXPECT_EQ(app::moveWindowSettings(data, state), c.moved) << c.name;
+        EXPECT_FALSE(fs::exists(fs::path(data) / "window.ini")) << c.name;
+        auto got = app::loadWindowSettings(state);
+        EXPECT_EQ(got ? std::optional<int>(got->client.x) : std::nullopt, c.x) << c.name;
+    }
     fs::remove_all(dir);
 }
 
