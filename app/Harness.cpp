@@ -523,6 +523,16 @@ std::string writeNewSave(const std::string& dir, const std::string& save) {
     if (!err && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && !err) err = errno;
     if (!err && ::link(temp.c_str(), file.c_str()) != 0) err = errno;
+#ifdef __EMSCRIPTEN__
+    // A page's in-memory file system has no hard links (EMLINK). Its one program is the only writer there,
+    // so a save found in place is the only case to refuse, and otherwise the rename cannot replace one.
+    if (err == EMLINK || err == ENOSYS || err == EPERM) {
+        struct stat st {};
+        err = ::lstat(file.c_str(), &st) == 0             ? EEXIST
+              : ::rename(temp.c_str(), file.c_str()) != 0 ? errno
+                                                          : 0;
+    }
+#endif
     ::unlink(temp.c_str());
     if (err == EEXIST)
         return "--save-from: " + file + " already holds a save, which a profile never replaces";
