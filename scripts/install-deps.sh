@@ -13,7 +13,7 @@ $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
   libpugixml-dev nlohmann-json3-dev libcli11-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   openjdk-17-jdk-headless \
-  libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \
+  libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev libwebp-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted \
   xvfb xauth xdotool x11-utils x11-apps \
   openbox desktop-file-utils appstream lintian dpkg-dev file gzip \

@@ -159,25 +159,31 @@ class Browser:
         self.call("Page.navigate", url=url)
 
 
+def serve(site):
+    """scripts/serve-web.sh on a free port, once it answers: (process, port)."""
+    port = free_port()
+    env = dict(os.environ, SQUADRUN_SITE=site)
+    server = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), str(port)], env=env,
+                              stdout=subprocess.DEVNULL)
+    end = time.time() + 20
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return server, port
+        except OSError:
+            if time.time() > end or server.poll() is not None:
+                server.kill()
+                raise
+            time.sleep(0.1)
+
+
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not chromium():
             raise unittest.SkipTest("no chromium (bash scripts/install-web-deps.sh installs it)")
         os.makedirs(OUT, exist_ok=True)
-        cls.port = free_port()
-        env = dict(os.environ, SQUADRUN_SITE=SITE)
-        cls.server = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), str(cls.port)],
-                                      env=env, stdout=subprocess.DEVNULL)
-        end = time.time() + 20
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
-                break
-            except OSError:
-                if time.time() > end or cls.server.poll() is not None:
-                    raise
-                time.sleep(0.1)
+        cls.server, cls.port = serve(SITE)
         cls.url = "http://127.0.0.1:%d/?clock=%d" % (cls.port, CLOCK)
         cls.profile = tempfile.mkdtemp(prefix="squadrun-chromium-")
         cls.browser = Browser(cls.profile)
@@ -262,7 +268,8 @@ class Page(unittest.TestCase):
         self.assertEqual(b.evaluate("window.squadrun.artScale()"), scale, "the game's choice")
         fetched = b.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())")
         for other in (1, 2, 3):
-            self.assertEqual("squadrun-%dx.data" % other in fetched, other == scale, "squadrun-%dx.data" % other)
+            url = b.evaluate("window.squadrunFiles['squadrun-%dx.data'].url" % other)
+            self.assertEqual(url in fetched, other == scale, "squadrun-%dx.data" % other)
         folder = "/res/%dx/" % scale if scale > 1 else "/res/"
         for other in ("/res/", "/res/2x/", "/res/3x/"):
             self.assertEqual(b.evaluate("Module.FS.analyzePath('%sbox_1.png').exists" % other), other == folder,
@@ -352,10 +359,10 @@ class Page(unittest.TestCase):
     def test_5_plays_offline(self):
         b = self.browser
         b.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker")
-        b.wait_for("caches.match('squadrun-2x.data').then(r => !!r)", 60, "the art set in the worker's cache")
+        kept = "caches.match(window.squadrunFiles['squadrun-%dx.data'].url).then(r => !!r)"
+        b.wait_for(kept % 2, 60, "the art set in the worker's cache")
         for other in (1, 3):
-            self.assertFalse(b.evaluate("caches.match('squadrun-%dx.data').then(r => !!r)" % other),
-                             "only the set in use is kept")
+            self.assertFalse(b.evaluate(kept % other), "only the set in use is kept")
         b.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                uploadThroughput=-1)
         try:
@@ -399,6 +406,52 @@ class Page(unittest.TestCase):
         finally:
             b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
                    mobile=True)
+
+
+class Updates(unittest.TestCase):
+    """A new build reaches a player who has the old one, whatever the dates of its files."""
+
+    def test_a_new_build_with_older_dates_replaces_the_old(self):
+        if not chromium():
+            self.skipTest("no chromium")
+        work = tempfile.mkdtemp(prefix="squadrun-update-")
+        live = os.path.join(work, "site")
+        shutil.copytree(SITE, live)
+        server, port = serve(live)
+        browser = Browser(os.path.join(work, "profile"))
+        try:
+            browser.open_page()
+            build = "document.querySelector('meta[name=squadrun-build]').content"
+            browser.navigate("http://127.0.0.1:%d/" % port)
+            browser.wait_for("navigator.serviceWorker.controller !== null && "
+                             "document.getElementById('cover').classList.contains('ready')", 90, "the old build")
+            old = browser.evaluate(build)
+            # The next build, copied with its dates as they were (cp -p, rsync -a): its page and worker
+            # are older by the clock than the ones the browser has, and differ only in bytes.
+            new = "f" * 16 if old != "f" * 16 else "e" * 16
+            past = time.time() - 3600
+            for name in ("sw.js", "index.html"):
+                path = os.path.join(live, name)
+                with open(path) as f:
+                    text = f.read()
+                for ext in (".br", ".gz"):
+                    if os.path.exists(path + ext):
+                        os.remove(path + ext)
+                with open(path, "w") as f:
+                    f.write(text.replace(old, new))
+                os.utime(path, (past, past))
+            # One visit: the page finds the new worker, which takes over, and the page (still on its
+            # cover) reloads into the new build by itself.
+            browser.navigate("http://127.0.0.1:%d/" % port)
+            browser.wait_for("document.readyState === 'complete' && %s === %s" % (build, json.dumps(new)), 60,
+                             "the new build after one reload")
+            browser.wait_for("caches.keys().then(k => k.includes('squadrun-shell-%s') && "
+                             "!k.includes('squadrun-shell-%s'))" % (new, old), 30, "the old build's shell gone")
+        finally:
+            browser.close()
+            server.terminate()
+            server.wait()
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
