@@ -176,7 +176,7 @@ struct Autoplay::Field {
 bool Autoplay::seeField(eng::Node* battle, Field& field) {
     eng::Node* hero = battle->getChildByName("myHero");
     if (!hero || !centreOf(hero, "bodySprite", field.captain.x, field.captain.y)) return false;
-    field.visible = eng::Director::getInstance()->getVisibleSize();
+    field.visible = eng::Director::getInstance()->getRunningVisibleSize();
     for (eng::Node* node : battle->getChildren()) {
         if (!node->isVisible()) continue;
         const std::string type = node->typeName();

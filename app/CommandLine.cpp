@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 
 #ifndef SQUADRUN_VERSION
 #define SQUADRUN_VERSION "0.0.0"
@@ -24,229 +26,263 @@ std::optional<int64_t> parseWhole(std::string_view text) {
     return value;
 }
 
-// A minus sign before a digit: a negative number, as opposed to a flag taken for a missing value.
-bool looksNegative(const std::string& text) {
-    return text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
-}
-
 std::string inQuotes(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
-// Returns an error message, or an empty string when every value is sound.
-std::string validate(const std::string& frames, const std::string& device, const std::string& clock,
-                     const std::string& renderer, const std::string& monkey, const std::string& preload,
-                     const std::string& balance, const std::string& jobs, Options& options,
-                     const CLI::App& cli) {
-    if (cli.count("--frames")) {
-        if (looksNegative(frames))
-            return "--frames: the number of ticks must not be negative, got " + inQuotes(frames);
-        auto value = parseWhole(frames);
-        if (!value) return "--frames: expected a whole number of ticks, got " + inQuotes(frames);
-        options.frames = *value;
-    }
-    if (cli.count("--device")) {
-        auto x = device.find('x');
-        auto w = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(0, x));
-        auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(device).substr(x + 1));
-        if (!w || !h)
-            return "--device: expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(device);
-        // The layout and the battle's edges assume a phone- or tablet-like surface: a sliver of a
-        // few pixels across leaves projectiles on the field forever and lists without bound.
-        if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide || *w * kMaxDeviceAspect < *h ||
-            *h * kMaxDeviceAspect < *w)
-            return "--device: each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
-                   " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
-                   " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(device);
-        options.deviceGiven = true;
-        options.deviceWidth = static_cast<int>(*w);
-        options.deviceHeight = static_cast<int>(*h);
-    }
-    if (cli.count("--clock")) {
-        if (looksNegative(clock)) return "--clock: the time must not be negative, got " + inQuotes(clock);
-        auto value = parseWhole(clock);
-        if (!value || *value > kMaxClockSeconds)
-            return "--clock: expected whole seconds since the epoch, got " + inQuotes(clock);
-        options.clock = *value;
-    }
-    if (cli.count("--preload")) {
-        if (preload == "worker")
-            options.preload = Preload::Worker;
-        else if (preload == "launch")
-            options.preload = Preload::Launch;
-        else if (preload == "off")
-            options.preload = Preload::Off;
-        else
-            return "--preload: expected 'worker', 'launch' or 'off', got " + inQuotes(preload);
-    }
-    if (cli.count("--renderer")) {
-        if (renderer == "software")
-            options.renderer = Renderer::Software;
-        else if (renderer == "accelerated")
-            options.renderer = Renderer::Accelerated;
-        else if (renderer == "gles")
-            options.renderer = Renderer::Gles;
-        else
-            return "--renderer: expected 'gles', 'accelerated' or 'software', got " + inQuotes(renderer);
-    }
-    if (cli.count("--monkey")) {
-        auto value = parseWhole(monkey);
-        if (!value) return "--monkey: expected a whole number as the seed, got " + inQuotes(monkey);
-        if (!options.headless) return "--monkey: needs --headless";
-        if (!options.frames) return "--monkey: needs --frames (the monkey never presses EXIT)";
-        if (cli.count("--input")) return "--monkey: cannot be combined with --input";
-        options.monkeySeed = static_cast<uint64_t>(*value);
-        if (!options.clock) options.clock = kMonkeyClock;
-    }
-    if (cli.count("--replay")) {
-        for (const char* other :
-             {"--input", "--device", "--clock", "--save-dir", "--save-from", "--monkey", "--autoplay"})
+// A whole number from `low` to `high`, handed on in plain decimal (CLI11 itself would read a leading 0
+// as octal). `expected` completes "expected ..."; `negative`, when given, is the message for a number
+// written with a minus sign, which is otherwise just not a whole number.
+CLI::Validator whole(int64_t low, int64_t high, const std::string& expected,
+                     const std::string& negative = {}) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            if (!negative.empty() && text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9')
+                return negative + ", got " + inQuotes(text);
+            auto value = parseWhole(text);
+            if (!value || *value < low || *value > high)
+                return "expected " + expected + ", got " + inQuotes(text);
+            text = std::to_string(*value);
+            return {};
+        },
+        "");
+}
+
+// One of a few names, handed on as its enum's number (which CLI11 turns into the enum). The message
+// lists the names in the table's order.
+template <typename Enum> CLI::Validator oneOf(std::vector<std::pair<std::string, Enum>> names) {
+    std::string expected;
+    for (size_t i = 0; i < names.size(); ++i)
+        expected += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + inQuotes(names[i].first);
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            for (const auto& [name, value] : names)
+                if (name == text) {
+                    text = std::to_string(static_cast<std::underlying_type_t<Enum>>(value));
+                    return {};
+                }
+            return "expected " + expected + ", got " + inQuotes(text);
+        },
+        "");
+}
+
+const CLI::Validator kPath(
+    [](std::string& text) -> std::string { return text.empty() ? "expected a path, got an empty one" : ""; },
+    "");
+
+struct Device {
+    int width = 0;
+    int height = 0;
+};
+
+// WIDTHxHEIGHT within the side and shape limits, or the message saying what is wrong.
+std::variant<Device, std::string> parseDevice(const std::string& text) {
+    auto x = text.find('x');
+    auto w = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(0, x));
+    auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(x + 1));
+    if (!w || !h) return "expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(text);
+    // The layout and the battle's edges assume a phone- or tablet-like surface: a sliver of a few
+    // pixels across leaves projectiles on the field forever and lists without bound.
+    if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide || *w * kMaxDeviceAspect < *h ||
+        *h * kMaxDeviceAspect < *w)
+        return "each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
+               " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
+               " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(text);
+    return Device{static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+// What one flag asks of the others: each flag of `needs` given too (the text after it completes the
+// message), none of `excludes`. Checked in this order after the values themselves.
+struct FlagRule {
+    const char* flag;
+    std::vector<std::pair<const char*, const char*>> needs;
+    std::vector<const char*> excludes;
+    const char* why = ""; // appended to a "cannot be combined" message
+};
+
+const std::vector<FlagRule>& flagRules() {
+    static const std::vector<FlagRule> rules = {
+        {"--monkey", {{"--headless", ""}, {"--frames", " (the monkey never presses EXIT)"}}, {"--input"}},
+        {"--replay",
+         {},
+         {"--input", "--device", "--clock", "--save-dir", "--save-from", "--monkey", "--autoplay"},
+         " (the recording gives the device, the clock, the save and the input)"},
+        {"--autoplay", {}, {"--input", "--monkey"}},
+        {"--balance",
+         {{"--out", " DIR"}},
+         {"--input", "--record", "--replay", "--monkey", "--autoplay", "--save-dir", "--save-from",
+          "--run-report", "--dump-scene", "--dump-state", "--screenshot", "--frame-log", "--audio-out"}},
+        {"--run-report", {{"--headless", ""}}, {}},
+    };
+    return rules;
+}
+
+// The flags that mean something only beside --balance.
+constexpr const char* kBalanceOnly[] = {"--out", "--profile", "--jobs"};
+
+// The first rule a given flag breaks, as a message; empty when none is broken.
+std::string checkFlagRules(const CLI::App& cli) {
+    for (const auto& rule : flagRules()) {
+        if (!cli.count(rule.flag)) continue;
+        for (const auto& [other, more] : rule.needs)
+            if (!cli.count(other)) return std::string(rule.flag) + ": needs " + other + more;
+        for (const char* other : rule.excludes)
             if (cli.count(other))
-                return std::string("--replay: cannot be combined with ") + other +
-                       " (the recording gives the device, the clock, the save and the input)";
+                return std::string(rule.flag) + ": cannot be combined with " + other + rule.why;
     }
-    if (cli.count("--autoplay")) {
-        for (const char* other : {"--input", "--monkey"})
-            if (cli.count(other)) return std::string("--autoplay: cannot be combined with ") + other;
-    }
-    if (cli.count("--balance")) {
-        auto value = parseWhole(balance);
-        if (!value || *value < 1 || *value > kMaxBalanceRuns)
-            return "--balance: expected a number of runs from 1 to " + std::to_string(kMaxBalanceRuns) +
-                   ", got " + inQuotes(balance);
-        if (!cli.count("--out")) return "--balance: needs --out DIR";
-        for (const char* other :
-             {"--input", "--record", "--replay", "--monkey", "--autoplay", "--save-dir", "--save-from",
-              "--run-report", "--dump-scene", "--dump-state", "--screenshot", "--frame-log", "--audio-out"})
-            if (cli.count(other)) return std::string("--balance: cannot be combined with ") + other;
-        options.balanceRuns = *value;
-        options.headless = true;
-    } else {
-        for (const char* only : {"--out", "--profile", "--jobs"})
+    if (!cli.count("--balance"))
+        for (const char* only : kBalanceOnly)
             if (cli.count(only)) return std::string(only) + ": only with --balance";
-    }
-    if (cli.count("--jobs")) {
-        auto value = parseWhole(jobs);
-        if (!value || *value < 1 || *value > 1024)
-            return "--jobs: expected a number of processes from 1 to 1024, got " + inQuotes(jobs);
-        options.jobs = *value;
-    }
-    if (cli.count("--run-report") && !options.headless) return "--run-report: needs --headless";
-    const std::pair<const char*, const std::string*> paths[] = {{"--save-dir", &options.saveDir},
-                                                                {"--res", &options.resDir},
-                                                                {"--input", &options.inputFile},
-                                                                {"--dump-scene", &options.dumpScene},
-                                                                {"--dump-state", &options.dumpState},
-                                                                {"--screenshot", &options.screenshot},
-                                                                {"--frame-log", &options.frameLog},
-                                                                {"--audio-out", &options.audioOut},
-                                                                {"--record", &options.record},
-                                                                {"--replay", &options.replay},
-                                                                {"--save-from", &options.saveFrom},
-                                                                {"--run-report", &options.runReport},
-                                                                {"--out", &options.outDir}};
-    for (auto [flag, value] : paths)
-        if (cli.count(flag) && value->empty())
-            return std::string(flag) + ": expected a path, got an empty one";
     return {};
 }
 
 } // namespace
 
-CommandLineResult parseCommandLine(int argc, const char* const* argv) {
-    CommandLineResult result;
-    Options& options = result.options;
-    std::string frames, device, clock, renderer, monkey, preload, balance, jobs;
-
-    CLI::App cli{"Squad Run: a portrait arcade shooter. Without flags it opens a window.", "squadrun"};
+std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
+    auto app = std::make_unique<CLI::App>(
+        "Squad Run: a portrait arcade shooter. Without flags it opens a window.", "squadrun");
+    CLI::App& cli = *app;
     cli.set_version_flag("--version", std::string("squadrun ") + SQUADRUN_VERSION);
     cli.add_flag("--headless", options.headless, "Run without a display or audio device, 0.025 s per tick");
-    cli.add_option("--frames", frames, "Run ticks 1..N, then exit 0")->type_name("N");
-    cli.add_option("--device", device, "The physical surface in pixels (default 640x960)")->type_name("WxH");
+    cli.add_option_function<int64_t>(
+           "--frames", [&options](const int64_t& n) { options.frames = n; }, "Run ticks 1..N, then exit 0")
+        ->type_name("N")
+        ->transform(
+            whole(0, INT64_MAX, "a whole number of ticks", "the number of ticks must not be negative"));
+    cli.add_option_function<std::string>(
+           "--device",
+           [&options](const std::string& text) {
+               auto device = std::get<Device>(parseDevice(text)); // the check below let only a sound one by
+               options.deviceGiven = true;
+               options.deviceWidth = device.width;
+               options.deviceHeight = device.height;
+           },
+           "The physical surface in pixels (default 640x960)")
+        ->type_name("WxH")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto parsed = parseDevice(text);
+                auto* error = std::get_if<std::string>(&parsed);
+                return error ? *error : std::string();
+            },
+            ""));
     cli.add_option("--save-dir", options.saveDir, "Save folder, created when missing (default: per-user)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(kPath);
     cli.add_option("--res", options.resDir, "Resource folder (default: res beside the program)")
-        ->type_name("DIR");
-    cli.add_option("--clock", clock, "Wall clock at tick 1 in seconds; +1 every 40 ticks (default: real)")
-        ->type_name("S");
-    cli.add_option("--input", options.inputFile, "Script of touches and keys by tick")->type_name("FILE");
+        ->type_name("DIR")
+        ->check(kPath);
+    cli.add_option_function<int64_t>(
+           "--clock", [&options](const int64_t& s) { options.clock = s; },
+           "Wall clock at tick 1 in seconds; +1 every 40 ticks (default: real)")
+        ->type_name("S")
+        ->transform(
+            whole(0, kMaxClockSeconds, "whole seconds since the epoch", "the time must not be negative"));
+    cli.add_option("--input", options.inputFile, "Script of touches and keys by tick")
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_option("--dump-scene", options.dumpScene, "Write the node tree as JSON after the last tick")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_option("--dump-state", options.dumpState, "Write the game state as JSON after the last tick")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_option("--screenshot", options.screenshot, "Write a PNG of the device size after the last tick")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_option("--frame-log", options.frameLog,
                    "Write one CSV row per tick: tick, screen, update, draw-list and render+present "
                    "microseconds, draw calls, quads")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_option("--audio-out", options.audioOut,
                    "Write what is heard as a 48 kHz 16-bit stereo WAV (headless: 1,200 frames a tick)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_flag("--mute", options.mute, "Play no sound");
-    cli.add_option("--renderer", renderer,
-                   "gles (our OpenGL ES 3 renderer), accelerated (SDL's OpenGL) or software; a window "
-                   "without it: gles, or software where OpenGL draws on the CPU (headless: software)")
-        ->type_name("NAME");
-    cli.add_option("--preload", preload,
-                   "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "
-                   "window's default), launch (all before the first tick) or off (when first used; the "
-                   "headless default)")
-        ->type_name("WHEN");
-    cli.add_option("--monkey", monkey,
-                   "Seeded random play with the game's invariants checked every tick (with --headless "
-                   "and --frames; exit 3 and a replay script on a failure)")
-        ->type_name("SEED");
+    cli.add_option_function<Renderer>(
+           "--renderer", [&options](const Renderer& r) { options.renderer = r; },
+           "gles (our OpenGL ES 3 renderer), accelerated (SDL's OpenGL) or software; a window "
+           "without it: gles, or software where OpenGL draws on the CPU (headless: software)")
+        ->type_name("NAME")
+        ->transform(oneOf<Renderer>({{"gles", Renderer::Gles},
+                                     {"accelerated", Renderer::Accelerated},
+                                     {"software", Renderer::Software}}));
+    cli.add_option_function<Preload>(
+           "--preload", [&options](const Preload& p) { options.preload = p; },
+           "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "
+           "window's default), launch (all before the first tick) or off (when first used; the "
+           "headless default)")
+        ->type_name("WHEN")
+        ->transform(oneOf<Preload>(
+            {{"worker", Preload::Worker}, {"launch", Preload::Launch}, {"off", Preload::Off}}));
+    cli.add_option_function<uint64_t>(
+           "--monkey", [&options](const uint64_t& seed) { options.monkeySeed = seed; },
+           "Seeded random play with the game's invariants checked every tick (with --headless "
+           "and --frames; exit 3 and a replay script on a failure)")
+        ->type_name("SEED")
+        ->transform(whole(0, INT64_MAX, "a whole number as the seed"));
     cli.add_option("--record", options.record,
                    "Write the run's input as a script (device, clock and starting save in its first "
                    "lines), flushed tick by tick")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_option("--replay", options.replay,
                    "Play a recording with its device, its clock and a fresh copy of its save; runs to "
                    "its last tick unless --frames says otherwise")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(kPath);
     cli.add_flag("--autoplay", options.autoplay,
                  "A bot plays: steers clear of projectiles, picks up what it can, calls the air strike, "
                  "taps RETRY");
     cli.add_option("--save-from", options.saveFrom,
                    "Start from the upgrade levels of a profile file (in a temporary save folder unless "
                    "--save-dir names an empty one)")
-        ->type_name("PROFILE");
+        ->type_name("PROFILE")
+        ->check(kPath);
     cli.add_option("--run-report", options.runReport,
                    "Write how the first battle went as JSON and stop when it is over (with --headless)")
-        ->type_name("FILE");
-    cli.add_option("--balance", balance,
-                   "Play RUNS bot runs for each upgrade profile and write the balance report to --out "
-                   "(each run stopped at --frames battle frames, default " +
-                       std::to_string(kBalanceFrameLimit) + ")")
-        ->type_name("RUNS");
-    cli.add_option("--out", options.outDir, "The balance report's folder")->type_name("DIR");
+        ->type_name("FILE")
+        ->check(kPath);
+    cli.add_option_function<int64_t>(
+           "--balance", [&options](const int64_t& runs) { options.balanceRuns = runs; },
+           "Play RUNS bot runs for each upgrade profile and write the balance report to --out "
+           "(each run stopped at --frames battle frames, default " +
+               std::to_string(kBalanceFrameLimit) + ")")
+        ->type_name("RUNS")
+        ->transform(
+            whole(1, kMaxBalanceRuns, "a number of runs from 1 to " + std::to_string(kMaxBalanceRuns)));
+    cli.add_option("--out", options.outDir, "The balance report's folder")->type_name("DIR")->check(kPath);
     cli.add_option("--profile", options.profiles, "A further profile file for --balance (repeatable)")
         ->type_name("FILE")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    cli.add_option("--jobs", jobs, "Games at once for --balance (default: the processors)")->type_name("N");
+    cli.add_option_function<int64_t>(
+           "--jobs", [&options](const int64_t& n) { options.jobs = n; },
+           "Games at once for --balance (default: the processors)")
+        ->type_name("N")
+        ->transform(whole(1, 1024, "a number of processes from 1 to 1024"));
+    return app;
+}
 
+CommandLineResult parseCommandLine(int argc, const char* const* argv) {
+    CommandLineResult result;
+    Options& options = result.options;
+    auto cli = makeCommandLine(options);
     try {
-        cli.parse(argc, argv);
+        cli->parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        result.output = cli.help();
+        result.output = cli->help();
         result.exitCode = 0;
         return result;
     } catch (const CLI::CallForVersion& e) {
         result.output = std::string(e.what()) + "\n";
         result.exitCode = 0;
         return result;
-    } catch (const CLI::ExtrasError& e) {
-        // Usually a flag left without its value took the next flag as the value, and that flag's
-        // value is what is left over: name the flag that lost its value.
-        std::string message =
-            validate(frames, device, clock, renderer, monkey, preload, balance, jobs, options, cli);
-        if (message.empty()) message = e.what();
-        result.error = "squadrun: " + message + "\nRun with --help for the flags.\n";
-        result.exitCode = 2;
-        return result;
     } catch (const CLI::ParseError& e) {
+        // A value that fails its flag's check is named by that flag ("--frames: expected ..."), and so is
+        // a flag left without its value that took the next flag as its value: the check sees the other
+        // flag's name, so the message names the flag that lost its value.
         result.error = std::string("squadrun: ") + e.what() + "\nRun with --help for the flags.\n";
         result.exitCode = 2;
         return result;
@@ -255,12 +291,13 @@ CommandLineResult parseCommandLine(int argc, const char* const* argv) {
         result.exitCode = 2;
         return result;
     }
-    if (auto message =
-            validate(frames, device, clock, renderer, monkey, preload, balance, jobs, options, cli);
-        !message.empty()) {
+    if (auto message = checkFlagRules(*cli); !message.empty()) {
         result.error = "squadrun: " + message + "\n";
         result.exitCode = 2;
+        return result;
     }
+    if (options.monkeySeed && !options.clock) options.clock = kMonkeyClock;
+    if (options.balanceRuns) options.headless = true;
     return result;
 }
 

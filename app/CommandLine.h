@@ -1,13 +1,21 @@
 #pragma once
 
+#include "platform/sdl/SdlOptions.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace app {
 
-enum class Renderer { Software, Accelerated, Gles };
+// The renderer --renderer names goes to the engine as it is; Auto is what a run without the flag gets.
+using Renderer = eng::SdlOptions::Renderer;
 // When pictures are decoded: on a worker thread while the menu idles, all at launch, or when first used.
 enum class Preload { Worker, Launch, Off };
 
@@ -59,6 +67,10 @@ struct CommandLineResult {
 
 /// Parses and validates the command line; never throws.
 CommandLineResult parseCommandLine(int argc, const char* const* argv);
+
+/// The program's flags, each checked and parsed straight into `options` when `parse` runs; `--help`
+/// prints them. What one flag needs of another is checked by parseCommandLine after the parse.
+std::unique_ptr<CLI::App> makeCommandLine(Options& options);
 
 // Bounds that keep arithmetic and allocations sane whatever the command line says.
 inline constexpr int kMaxDeviceSide = 16384;

@@ -20,7 +20,7 @@ std::function<void(nlohmann::json&)>& dumpHook() {
 }
 
 nlohmann::json visibleSizeJson() {
-    auto size = eng::Director::getInstance()->getVisibleSize();
+    auto size = eng::Director::getInstance()->getRunningVisibleSize();
     return nlohmann::json::array({eng::dumpNumber(size.width), eng::dumpNumber(size.height)});
 }
 

@@ -1,6 +1,7 @@
 #include "Harness.h"
 
 #include "Autoplay.h"
+#include "CrashLog.h"
 #ifndef __EMSCRIPTEN__
 #include "Balance.h"
 #endif
@@ -27,6 +28,7 @@
 #include "platform/audio/WavWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "shell/Controls.h"
 #include "shell/GameNames.h"
 
 #include <SDL.h>
@@ -47,6 +49,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -59,6 +62,14 @@ namespace {
 constexpr auto kTickInterval = std::chrono::microseconds(25000);
 // A window that falls this far behind (a stall, a debugger) skips the backlog instead of racing.
 constexpr int kMaxBacklogTicks = 8;
+// The window tests set SQUADRUN_UNPACED=1: a window then steps its ticks as fast as it draws them and
+// presents without waiting on the display's refresh. Each tick is still 0.025 s of game time, so a
+// scripted window run plays the same ticks in a fraction of the time.
+bool unpacedForTests() {
+    const char* value = std::getenv("SQUADRUN_UNPACED");
+    return value && std::string_view(value) == "1";
+}
+
 // Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
 constexpr int64_t kRunReportLeadIn = 2000;
 
@@ -100,9 +111,15 @@ std::string screenName() {
 struct RunTools {
     Monkey* monkey = nullptr;
     Autoplay* autoplay = nullptr;
-    Recorder* recorder = nullptr;
+    Recorder* recorder = nullptr; // always there: it also feeds the crash log
     RunReport* report = nullptr;
+    CrashLog* crashLog = nullptr;
 };
+
+std::function<void(int64_t)>& tickHook() {
+    static std::function<void(int64_t)> hook;
+    return hook;
+}
 
 class Run {
 public:
@@ -130,8 +147,9 @@ public:
         }
 #endif
         auto next = std::chrono::steady_clock::now();
+        const bool paced = platform.realTime() && !unpacedForTests();
         while (!finished()) {
-            if (platform.realTime()) {
+            if (paced) {
                 auto now = std::chrono::steady_clock::now();
                 if (now < next) std::this_thread::sleep_for(next - now);
                 now = std::chrono::steady_clock::now();
@@ -225,7 +243,11 @@ private:
         const eng::Rect canvas = view.getCanvasRect();
         const ScriptPlayer::Mapping map{view.getScale(), canvas.origin.x, canvas.getMaxY()};
         if (tools.autoplay) tools.autoplay->eventsForTick(tick, map, events);
-        if (tools.recorder) tools.recorder->record(tick, events, map);
+        if (tools.recorder) {
+            const std::string& lines = tools.recorder->record(tick, events, map);
+            if (tools.crashLog) tools.crashLog->append(tick, lines);
+        }
+        if (tickHook()) tickHook()(tick);
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
@@ -288,6 +310,10 @@ private:
 Run* Run::active = nullptr;
 
 } // namespace
+
+void setTickHook(std::function<void(int64_t)> hook) {
+    tickHook() = std::move(hook);
+}
 
 int64_t currentTick() {
     return Run::active ? Run::active->ticksRun() : 0;
@@ -524,11 +550,12 @@ Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
     return std::nullopt;
 }
 
-// The clock and the tick count the tools need. A recording needs a clock it can name: the real one at the
-// start, advancing with the ticks. With --run-report, --frames counts the battle's own frames (returned);
-// the ticks before it (the menu, the screen change) come on top.
+// The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
+// need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With
+// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the screen
+// change) come on top.
 std::optional<int64_t> settleClockAndFrames(Options& options) {
-    if (!options.record.empty() && !options.clock)
+    if (!options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
                                                  std::chrono::system_clock::now().time_since_epoch())
                                                  .count());
@@ -579,6 +606,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     eng::SdlOptions sdl;
     sdl.headless = options.headless;
     sdl.title = kGameTitle;
+    sdl.windowClass = SQUADRUN_APP_ID;
     sdl.width = options.deviceWidth;
     sdl.height = options.deviceHeight;
     sdl.mute = options.mute || options.headless;
@@ -587,15 +615,16 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
         sdl.fitToDisplay = !options.deviceGiven;
         if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
+        // The game's controls with the player's settings file over them; a bad line is told and left out.
+        std::vector<std::string> problems;
+        sdl.controls = controls::load(saveDir, &eng::SdlInput::knowsControl, problems);
+        for (const std::string& problem : problems)
+            std::cerr << "squadrun: " << problem << "\n";
     }
     // A window without --renderer takes our OpenGL ES 3 renderer unless its OpenGL draws on the CPU.
-    if (options.renderer)
-        sdl.renderer = *options.renderer == Renderer::Software ? eng::SdlOptions::Renderer::Software
-                       : *options.renderer == Renderer::Gles   ? eng::SdlOptions::Renderer::Gles
-                                                               : eng::SdlOptions::Renderer::Accelerated;
-    else
-        sdl.renderer =
-            options.headless ? eng::SdlOptions::Renderer::Software : eng::SdlOptions::Renderer::Auto;
+    sdl.renderer = options.renderer.value_or(options.headless ? Renderer::Software : Renderer::Auto);
+    // An unpaced test run draws as fast as it can: no waiting on the display's refresh either.
+    sdl.vsync = !unpacedForTests();
     // A window's pictures live in the renderer once uploaded; a headless run keeps its CPU copies.
     sdl.releasePixels = !options.headless;
     std::unique_ptr<eng::Platform> platform = eng::SdlPlatform::create(sdl);
@@ -661,14 +690,18 @@ struct OwnedTools {
     std::unique_ptr<Autoplay> autoplay;
     std::unique_ptr<RunReport> report;
     std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<CrashLog> crashLog;
 
-    RunTools view() const { return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get()}; }
+    RunTools view() const {
+        return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get(), crashLog.get()};
+    }
 };
 
-// Starts the monkey, the bot, the run report and the recording (whose header needs the starting save and
-// the window's size).
+// Starts the monkey, the bot, the run report, the recording and the crash log (whose headers need the
+// starting save and the window's size).
 Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
-                const std::optional<std::string>& startingSaveBytes, OwnedTools& tools) {
+                const std::optional<std::string>& startingSaveBytes, const std::string& commandLine,
+                OwnedTools& tools) {
     if (options.monkeySeed) {
         tools.monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
         tools.monkey->start();
@@ -678,16 +711,20 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
         tools.report = std::make_unique<RunReport>();
         tools.report->frameLimit = runReportFrames;
     }
+    const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
+    tools.recorder = std::make_unique<Recorder>();
+    tools.crashLog = std::make_unique<CrashLog>();
+    tools.crashLog->setHeader(recordingHeader(
+        "# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
+        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
+    tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
-        auto recorder = std::make_unique<Recorder>();
         std::string error;
-        const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
-        if (!recorder->open(options.record, static_cast<int>(frame.width), static_cast<int>(frame.height),
-                            *options.clock, startingSaveBytes, error)) {
+        if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
-        tools.recorder = std::move(recorder);
     }
     return std::nullopt;
 }
@@ -773,12 +810,19 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     if (Exit e = connectEngine(options, resDir, saveDir, *platform, *wav)) return *e;
 
     // The save as the game is about to read it, for the recording's header.
-    std::optional<std::string> recordedStartingSave;
-    if (!options.record.empty())
-        recordedStartingSave = startingSave(eng::KeyValueStore::getInstance()->filePath());
+    const std::optional<std::string> recordedStartingSave =
+        startingSave(eng::KeyValueStore::getInstance()->filePath());
     launchGame(options, *application);
     OwnedTools tools;
-    if (Exit e = startTools(options, runReportFrames, recordedStartingSave, tools)) return *e;
+    if (Exit e =
+            startTools(options, runReportFrames, recordedStartingSave, commandLineText(argc, argv), tools))
+        return *e;
+    // From here a crash leaves a crash file; the handlers of before come back when the run is over.
+    tools.crashLog->install();
+    struct Uninstall {
+        CrashLog& log;
+        ~Uninstall() { log.uninstall(); }
+    } uninstall{*tools.crashLog};
     const int status =
         std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
             ->loop();

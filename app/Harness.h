@@ -24,6 +24,10 @@ using ApplicationFactory = std::function<std::unique_ptr<eng::Application>()>;
 /// and --version to standard output.
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
 
+/// Called in every tick once its input is taken, before the game steps (tests that need a fault at a
+/// chosen tick).
+void setTickHook(std::function<void(int64_t)> hook);
+
 /// The tick the running program has reached (0 before the first and outside runMain), for a host that
 /// asks for a dump between ticks (a browser page).
 int64_t currentTick();

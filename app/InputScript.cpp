@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 namespace app {
@@ -91,54 +92,157 @@ constexpr KeyName kKeys[] = {
     {"tab", eng::InputKey::Tab},   {"pad-a", eng::InputKey::GamepadA}, {"pad-y", eng::InputKey::GamepadY},
 };
 
-constexpr const char* kKeyList = "back, pad-start, left, right, up, down, enter, space, tab, pad-a or pad-y";
+// `key` also takes the back key, under either name.
+constexpr std::string_view kBackNames[] = {"back", "pad-start"};
+
+// What a command's arguments look like; each shape has one parser below.
+enum class Shape : uint8_t {
+    Finger,   // ID X Y
+    Point,    // X Y
+    Stick,    // X Y, each -1..1
+    PressKey, // NAME, the back key's names too
+    HoldKey,  // NAME
+    File,     // FILE
+    None,
+};
 
 struct CommandSpec {
     std::string_view name;
     Kind kind;
-    const char* usage; // the arguments, for messages
+    Shape shape;
 };
 
 constexpr CommandSpec kCommands[] = {
-    {"down", Kind::Down, "ID X Y"},
-    {"move", Kind::Move, "ID X Y"},
-    {"up", Kind::Up, "ID X Y"},
-    {"cancel", Kind::Cancel, "ID X Y"},
-    {"tap", Kind::Tap, "X Y"},
-    {"key", Kind::KeyBack, "NAME"},
-    {"keydown", Kind::KeyDown, "NAME"},
-    {"keyup", Kind::KeyUp, "NAME"},
-    {"stick", Kind::Stick, "X Y"},
-    {"background", Kind::Background, ""},
-    {"foreground", Kind::Foreground, ""},
-    {"dump-scene", Kind::DumpScene, "FILE"},
-    {"dump-state", Kind::DumpState, "FILE"},
-    {"screenshot", Kind::Screenshot, "FILE"},
+    {"down", Kind::Down, Shape::Finger},
+    {"move", Kind::Move, Shape::Finger},
+    {"up", Kind::Up, Shape::Finger},
+    {"cancel", Kind::Cancel, Shape::Finger},
+    {"tap", Kind::Tap, Shape::Point},
+    {"key", Kind::KeyBack, Shape::PressKey},
+    {"keydown", Kind::KeyDown, Shape::HoldKey},
+    {"keyup", Kind::KeyUp, Shape::HoldKey},
+    {"stick", Kind::Stick, Shape::Stick},
+    {"background", Kind::Background, Shape::None},
+    {"foreground", Kind::Foreground, Shape::None},
+    {"dump-scene", Kind::DumpScene, Shape::File},
+    {"dump-state", Kind::DumpState, Shape::File},
+    {"screenshot", Kind::Screenshot, Shape::File},
 };
 
-size_t argumentCount(Kind kind) {
-    switch (kind) {
-    case Kind::Down:
-    case Kind::Move:
-    case Kind::Up:
-    case Kind::Cancel:
-        return 3;
-    case Kind::Tap:
-    case Kind::Stick:
-        return 2;
-    case Kind::KeyBack:
-    case Kind::Key:
-    case Kind::KeyDown:
-    case Kind::KeyUp:
-    case Kind::DumpScene:
-    case Kind::DumpState:
-    case Kind::Screenshot:
-        return 1;
-    case Kind::Background:
-    case Kind::Foreground:
-        return 0;
+// The arguments a shape takes, as its usage message names them.
+std::vector<std::string_view> argumentNames(Shape shape) {
+    switch (shape) {
+    case Shape::Finger:
+        return {"ID", "X", "Y"};
+    case Shape::Point:
+    case Shape::Stick:
+        return {"X", "Y"};
+    case Shape::PressKey:
+    case Shape::HoldKey:
+        return {"NAME"};
+    case Shape::File:
+        return {"FILE"};
+    case Shape::None:
+        break;
     }
-    return 0;
+    return {};
+}
+
+// "a, b, c or d", for the messages that list what was expected.
+template <typename Range> std::string listed(const Range& names) {
+    std::string out;
+    size_t count = std::size(names), i = 0;
+    for (std::string_view name : names) {
+        out += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        out += name;
+        ++i;
+    }
+    return out;
+}
+
+std::string commandList() {
+    std::vector<std::string_view> names;
+    for (const auto& command : kCommands)
+        names.push_back(command.name);
+    return listed(names);
+}
+
+std::string keyList(bool withBack) {
+    std::vector<std::string_view> names;
+    if (withBack) names.assign(std::begin(kBackNames), std::end(kBackNames));
+    for (const auto& key : kKeys)
+        names.push_back(key.name);
+    return listed(names);
+}
+
+using Args = std::vector<std::string_view>;
+
+std::string parseCoordinates(const Args& args, size_t first, ScriptCommand& command) {
+    for (double* coordinate : {&command.x, &command.y}) {
+        auto value = parseDecimal(args[first]);
+        if (!value) return "expected a decimal coordinate, got " + shown(args[first]);
+        if (std::fabs(*value) > kMaxScriptCoordinate)
+            return "coordinate " + shown(args[first]) + " is out of range";
+        *coordinate = *value;
+        ++first;
+    }
+    return {};
+}
+
+std::string parseFinger(const Args& args, ScriptCommand& command) {
+    auto finger = parseWhole(args[0]);
+    if (!finger) return "expected a whole finger ID, got " + shown(args[0]);
+    if (*finger > kMaxFingerId)
+        return "finger ID " + shown(args[0]) + " is out of range (0 to " + std::to_string(kMaxFingerId) + ")";
+    command.finger = *finger;
+    return parseCoordinates(args, 1, command);
+}
+
+std::string parseStick(const Args& args, ScriptCommand& command) {
+    size_t next = 0;
+    for (double* axis : {&command.x, &command.y}) {
+        auto value = parseDecimal(args[next]);
+        if (!value || std::fabs(*value) > 1)
+            return "expected a stick position from -1 to 1, got " + shown(args[next]);
+        *axis = *value;
+        ++next;
+    }
+    return {};
+}
+
+// `key back` stays a KeyBack; any other key pressed becomes a Key of that key.
+std::string parseKey(const Args& args, bool backAllowed, ScriptCommand& command) {
+    for (const auto& k : kKeys)
+        if (k.name == args[0]) {
+            command.key = static_cast<uint8_t>(k.key);
+            if (command.kind == Kind::KeyBack) command.kind = Kind::Key;
+            return {};
+        }
+    if (backAllowed)
+        for (std::string_view back : kBackNames)
+            if (back == args[0]) return {};
+    return "unknown key " + shown(args[0]) + " (expected " + keyList(backAllowed) + ")";
+}
+
+std::string parseArguments(Shape shape, const Args& args, ScriptCommand& command) {
+    switch (shape) {
+    case Shape::Finger:
+        return parseFinger(args, command);
+    case Shape::Point:
+        return parseCoordinates(args, 0, command);
+    case Shape::Stick:
+        return parseStick(args, command);
+    case Shape::PressKey:
+        return parseKey(args, true, command);
+    case Shape::HoldKey:
+        return parseKey(args, false, command);
+    case Shape::File:
+        command.file = std::string(args[0]);
+        return {};
+    case Shape::None:
+        break;
+    }
+    return {};
 }
 
 class Parser {
@@ -147,8 +251,7 @@ public:
 
     // Parses one line into `out` (when it holds a command); returns an error message or "".
     std::string parseLine(std::string_view line, int lineNumber, InputScript& out) {
-        for (char c : line)
-            if (c == '\0') return "a NUL byte in the line";
+        if (line.find('\0') != std::string_view::npos) return "a NUL byte in the line";
         auto words = splitWords(line);
         if (words.empty()) return {};
         if (words.size() < 2) return "expected TICK COMMAND ARGS, got only " + shown(words[0]);
@@ -163,72 +266,21 @@ public:
         const CommandSpec* spec = nullptr;
         for (const auto& candidate : kCommands)
             if (candidate.name == words[1]) spec = &candidate;
-        if (!spec)
-            return "unknown command " + shown(words[1]) +
-                   " (expected down, move, up, cancel, tap, key, keydown, keyup, stick, background, "
-                   "foreground, dump-scene, dump-state or screenshot)";
+        if (!spec) return "unknown command " + shown(words[1]) + " (expected " + commandList() + ")";
 
+        Args args(words.begin() + 2, words.end());
+        if (auto names = argumentNames(spec->shape); args.size() != names.size()) {
+            std::string usage(spec->name);
+            for (std::string_view name : names)
+                usage += " " + std::string(name);
+            return "expected '" + usage + "', got " + std::to_string(args.size()) + " argument" +
+                   (args.size() == 1 ? "" : "s");
+        }
         ScriptCommand command;
         command.tick = *tick;
         command.kind = spec->kind;
         command.line = lineNumber;
-        std::vector<std::string_view> args(words.begin() + 2, words.end());
-        if (args.size() != argumentCount(spec->kind)) {
-            std::string usage = std::string(spec->name) + (spec->usage[0] ? " " : "") + spec->usage;
-            return "expected '" + usage + "', got " + std::to_string(args.size()) + " argument" +
-                   (args.size() == 1 ? "" : "s");
-        }
-
-        size_t next = 0;
-        if (spec->kind == Kind::Down || spec->kind == Kind::Move || spec->kind == Kind::Up ||
-            spec->kind == Kind::Cancel) {
-            auto finger = parseWhole(args[next]);
-            if (!finger) return "expected a whole finger ID, got " + shown(args[next]);
-            if (*finger > kMaxFingerId)
-                return "finger ID " + shown(args[next]) + " is out of range (0 to " +
-                       std::to_string(kMaxFingerId) + ")";
-            command.finger = *finger;
-            ++next;
-        }
-        if (spec->kind == Kind::Down || spec->kind == Kind::Move || spec->kind == Kind::Up ||
-            spec->kind == Kind::Cancel || spec->kind == Kind::Tap) {
-            for (double* coordinate : {&command.x, &command.y}) {
-                auto value = parseDecimal(args[next]);
-                if (!value) return "expected a decimal coordinate, got " + shown(args[next]);
-                if (std::fabs(*value) > kMaxScriptCoordinate)
-                    return "coordinate " + shown(args[next]) + " is out of range";
-                *coordinate = *value;
-                ++next;
-            }
-        }
-        if (spec->kind == Kind::KeyBack || spec->kind == Kind::KeyDown || spec->kind == Kind::KeyUp) {
-            const bool back = args[0] == "back" || args[0] == "pad-start";
-            const KeyName* named = nullptr;
-            for (const auto& k : kKeys)
-                if (k.name == args[0]) named = &k;
-            if (!named && !(back && spec->kind == Kind::KeyBack))
-                return "unknown key " + shown(args[0]) + " (expected " +
-                       (spec->kind == Kind::KeyBack ? kKeyList
-                                                    : "left, right, up, down, enter, space, tab, "
-                                                      "pad-a or pad-y") +
-                       ")";
-            if (named) {
-                command.key = static_cast<uint8_t>(named->key);
-                if (command.kind == Kind::KeyBack) command.kind = Kind::Key;
-            }
-        }
-        if (spec->kind == Kind::Stick) {
-            for (double* axis : {&command.x, &command.y}) {
-                auto value = parseDecimal(args[next]);
-                if (!value || std::fabs(*value) > 1)
-                    return "expected a stick position from -1 to 1, got " + shown(args[next]);
-                *axis = *value;
-                ++next;
-            }
-        }
-        if (spec->kind == Kind::DumpScene || spec->kind == Kind::DumpState || spec->kind == Kind::Screenshot)
-            command.file = std::string(args[0]);
-
+        if (auto error = parseArguments(spec->shape, args, command); !error.empty()) return error;
         if (auto error = trackFinger(command); !error.empty()) return error;
         if (auto error = trackKey(command); !error.empty()) return error;
         lastTick = *tick;
@@ -280,6 +332,12 @@ private:
 };
 
 } // namespace
+
+std::string_view scriptKeyName(eng::InputKey key) {
+    for (const auto& k : kKeys)
+        if (k.key == key) return k.name;
+    return "enter";
+}
 
 ScriptParseResult parseInputScript(std::string_view text, std::string_view fileName) {
     ScriptParseResult result;

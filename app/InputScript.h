@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +49,9 @@ struct ScriptParseResult {
     std::optional<InputScript> script;
     std::string error;
 };
+
+/// The name a script gives a key (`keydown NAME`), as the parser reads it.
+std::string_view scriptKeyName(eng::InputKey key);
 
 /// Parses a whole script. Never throws; any byte sequence gives a script or a FILE:LINE error.
 ScriptParseResult parseInputScript(std::string_view text, std::string_view fileName);

@@ -204,7 +204,7 @@ void Monkey::startTap(double x, double y) {
     f.id = nextFinger++;
     f.x = x;
     f.y = y;
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const eng::Size visible = eng::Director::getInstance()->getRunningVisibleSize();
     f.offCanvas = x < 0 || y < 0 || x >= visible.width || y >= visible.height;
     if (chance(0.1)) {
         f.vx = range(-30, 30);
@@ -222,7 +222,7 @@ void Monkey::startDrag(int fingers, Context where) {
     for (int i = 0; i < fingers; ++i) {
         Finger f;
         randomPoint(f.x, f.y, where);
-        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+        const eng::Size visible = eng::Director::getInstance()->getRunningVisibleSize();
         f.offCanvas = f.x < 0 || f.y < 0 || f.x >= visible.width || f.y >= visible.height;
         if (forbidden(f.x, f.y)) {
             gesture = Gesture{};
@@ -242,7 +242,7 @@ void Monkey::startDrag(int fingers, Context where) {
 }
 
 void Monkey::continueGesture() {
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const eng::Size visible = eng::Director::getInstance()->getRunningVisibleSize();
     const Kind end = gesture.cancel ? Kind::Cancel : Kind::Up;
     if (gesture.ticksLeft <= 0) {
         for (const Finger& f : gesture.fingers)
@@ -271,7 +271,7 @@ void Monkey::continueGesture() {
 }
 
 void Monkey::randomPoint(double& x, double& y, Context where) {
-    const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
+    const eng::Size visible = eng::Director::getInstance()->getRunningVisibleSize();
     const int w = std::max(1, static_cast<int>(visible.width));
     const int h = std::max(1, static_cast<int>(visible.height));
     // Now and then a point off the canvas, as a finger at the screen's edge or a sloppy driver gives.

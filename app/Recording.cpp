@@ -43,30 +43,6 @@ std::optional<int64_t> whole(std::string_view text) {
     return value;
 }
 
-const char* keyName(eng::InputKey key) {
-    switch (key) {
-    case eng::InputKey::Left:
-        return "left";
-    case eng::InputKey::Right:
-        return "right";
-    case eng::InputKey::Up:
-        return "up";
-    case eng::InputKey::Down:
-        return "down";
-    case eng::InputKey::Enter:
-        return "enter";
-    case eng::InputKey::Space:
-        return "space";
-    case eng::InputKey::Tab:
-        return "tab";
-    case eng::InputKey::GamepadA:
-        return "pad-a";
-    case eng::InputKey::GamepadY:
-        return "pad-y";
-    }
-    return "enter";
-}
-
 // Script fingers are never negative; the script player's own taps are. They keep their identity under
 // numbers a real finger never has.
 int64_t scriptFinger(int64_t id) {
@@ -180,6 +156,21 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
     return result;
 }
 
+std::string recordingHeader(const std::string& notes, int deviceWidth, int deviceHeight, int64_t clock,
+                            const std::optional<std::string>& save) {
+    std::string head = "# squadrun recording\n" + notes + "# device " + std::to_string(deviceWidth) + "x" +
+                       std::to_string(deviceHeight) + "\n# clock " + std::to_string(clock) + "\n";
+    if (!save) {
+        head += "# save none\n";
+    } else {
+        const std::string encoded = encodeBase64(*save);
+        for (size_t i = 0; i < encoded.size(); i += kBase64Line)
+            head += "# save-base64 " + encoded.substr(i, kBase64Line) + "\n";
+        if (encoded.empty()) head += "# save-base64 \n";
+    }
+    return head;
+}
+
 Recorder::~Recorder() {
     if (file) std::fclose(file);
 }
@@ -192,18 +183,10 @@ bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight,
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string head = "# squadrun recording\n# replay: squadrun --replay " + path +
-                       " (or --headless --input with the device, the clock and the save below)\n" +
-                       "# device " + std::to_string(deviceWidth) + "x" + std::to_string(deviceHeight) +
-                       "\n# clock " + std::to_string(clock) + "\n";
-    if (!save) {
-        head += "# save none\n";
-    } else {
-        const std::string encoded = encodeBase64(*save);
-        for (size_t i = 0; i < encoded.size(); i += kBase64Line)
-            head += "# save-base64 " + encoded.substr(i, kBase64Line) + "\n";
-        if (encoded.empty()) head += "# save-base64 \n";
-    }
+    const std::string head =
+        recordingHeader("# replay: squadrun --replay " + path +
+                            " (or --headless --input with the device, the clock and the save below)\n",
+                        deviceWidth, deviceHeight, clock, save);
     if (std::fwrite(head.data(), 1, head.size(), file) != head.size() || std::fflush(file) != 0) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;
@@ -211,10 +194,10 @@ bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight,
     return true;
 }
 
-void Recorder::record(int64_t tick, const std::vector<eng::InputEvent>& events, ScriptPlayer::Mapping map) {
-    if (!file) return;
+const std::string& Recorder::record(int64_t tick, const std::vector<eng::InputEvent>& events,
+                                    ScriptPlayer::Mapping map) {
     using K = eng::InputEvent::Kind;
-    std::string lines;
+    lines.clear();
     const std::string at = std::to_string(tick) + " ";
     auto isDown = [this](int64_t id) {
         return std::find(fingersDown.begin(), fingersDown.end(), id) != fingersDown.end();
@@ -255,10 +238,10 @@ void Recorder::record(int64_t tick, const std::vector<eng::InputEvent>& events, 
             const bool down = std::find(keysDown.begin(), keysDown.end(), key) != keysDown.end();
             if (e.kind == K::KeyPressed && !down) {
                 keysDown.push_back(key);
-                lines += at + "keydown " + keyName(e.key) + "\n";
+                lines += at + "keydown " + std::string(scriptKeyName(e.key)) + "\n";
             } else if (e.kind == K::KeyReleased && down) {
                 keysDown.erase(std::find(keysDown.begin(), keysDown.end(), key));
-                lines += at + "keyup " + keyName(e.key) + "\n";
+                lines += at + "keyup " + std::string(scriptKeyName(e.key)) + "\n";
             }
             break;
         }
@@ -276,7 +259,7 @@ void Recorder::record(int64_t tick, const std::vector<eng::InputEvent>& events, 
             lines += "# the window was resized to " + std::to_string(e.width) + "x" +
                      std::to_string(e.height) + " at tick " + std::to_string(tick) +
                      "; a replay keeps the starting size\n";
-            if (!warnedResize)
+            if (!warnedResize && file)
                 std::cerr << "squadrun: --record: the window was resized; the replay keeps the starting size "
                              "and may differ from this tick on\n";
             warnedResize = true;
@@ -286,9 +269,10 @@ void Recorder::record(int64_t tick, const std::vector<eng::InputEvent>& events, 
             break;
         }
     }
-    if (lines.empty()) return;
-    if (std::fwrite(lines.data(), 1, lines.size(), file) != lines.size() || std::fflush(file) != 0)
+    if (file && !lines.empty() &&
+        (std::fwrite(lines.data(), 1, lines.size(), file) != lines.size() || std::fflush(file) != 0))
         failed = true;
+    return lines;
 }
 
 bool Recorder::close(int64_t lastTick, std::string& error) {

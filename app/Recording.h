@@ -43,12 +43,17 @@ struct RecordingHeaderResult {
 /// Reads the header and trailer of a recording (the commands are the input script's to parse).
 RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_view fileName);
 
+/// The header a recording starts with: the magic line, `notes` (comment lines, each ending in a newline),
+/// the device, the clock and the save (or "# save none").
+std::string recordingHeader(const std::string& notes, int deviceWidth, int deviceHeight, int64_t clock,
+                            const std::optional<std::string>& save);
+
 std::string encodeBase64(std::string_view bytes);
 /// False on a character outside the alphabet or a bad length.
 bool decodeBase64(std::string_view text, std::string& out);
 
-// Writes the input of every tick as script lines as the run goes; each tick's lines are flushed, so a
-// crash keeps everything up to the tick before it.
+// Turns the input of every tick into script lines; with a file open, writes them as the run goes, each
+// tick's lines flushed, so a crash keeps everything up to the tick before it.
 class Recorder {
 public:
     Recorder() = default;
@@ -59,9 +64,11 @@ public:
     /// Creates `path` and writes the header; false with `error` set when it cannot be written.
     bool open(const std::string& path, int deviceWidth, int deviceHeight, int64_t clock,
               const std::optional<std::string>& save, std::string& error);
-    /// Appends the events of `tick`; touches are mapped back from device pixels to design units
-    /// through `map` (the inverse of the script player's mapping).
-    void record(int64_t tick, const std::vector<eng::InputEvent>& events, ScriptPlayer::Mapping map);
+    /// The script lines of the events of `tick` (appended to the file when one is open); touches are
+    /// mapped back from device pixels to design units through `map` (the inverse of the script
+    /// player's mapping). The text lives until the next call.
+    const std::string& record(int64_t tick, const std::vector<eng::InputEvent>& events,
+                              ScriptPlayer::Mapping map);
     /// Writes the trailer and closes; false when some write failed.
     bool close(int64_t lastTick, std::string& error);
     bool isOpen() const { return file != nullptr; }
@@ -73,6 +80,7 @@ private:
     bool warnedResize = false;
     std::vector<int64_t> fingersDown; // touches down in the recording, to keep its script consistent
     std::vector<uint8_t> keysDown;
+    std::string lines; // the last tick's
 };
 
 } // namespace app

@@ -52,7 +52,11 @@ BulletObject* stillBullet(BattleScene& battle, size_t i, float y) {
     return b;
 }
 
-void topUp(BattleScene& battle) {
+// The crowd of one benchmark: `scale` times the base field's zombies, squad bullets and projectiles, spread
+// over `scale` times the area (the same density), so a cost that grows faster than the crowd shows.
+void topUp(BattleScene& battle, size_t scale = 1) {
+    const size_t zombies = kZombies * scale, bullets = kSquadBullets * scale,
+                 projectiles = kProjectiles * scale;
     for (size_t i = 0; i < battle.zombieList.size(); ++i) {
         auto* z = static_cast<ZombieObject*>(battle.zombieList.at(i));
         // Keep the crowd on screen and alive however long the benchmark runs.
@@ -60,21 +64,21 @@ void topUp(BattleScene& battle) {
         z->life = 25;
     }
     // The spawner adds formations as the frames pass; the crowd stays at its stated size.
-    while (battle.zombieList.size() > kZombies) {
+    while (battle.zombieList.size() > zombies) {
         auto* extra = battle.zombieList.at(battle.zombieList.size() - 1);
         extra->removeFromParent();
         battle.zombieList.eraseObject(extra);
     }
-    while (battle.zombieList.size() < kZombies)
+    while (battle.zombieList.size() < zombies)
         addZombie(battle, battle.zombieList.size());
-    while (battle.bulletList.size() < kSquadBullets)
+    while (battle.bulletList.size() < bullets)
         battle.bulletList.pushBack(stillBullet(battle, battle.bulletList.size(), 40));
-    while (battle.enemyBulletList.size() > kProjectiles) {
+    while (battle.enemyBulletList.size() > projectiles) {
         BulletObject* extra = battle.enemyBulletList.at(battle.enemyBulletList.size() - 1);
         extra->removeFromParent();
         battle.enemyBulletList.eraseObject(extra);
     }
-    while (battle.enemyBulletList.size() < kProjectiles)
+    while (battle.enemyBulletList.size() < projectiles)
         battle.enemyBulletList.pushBack(stillBullet(battle, battle.enemyBulletList.size(), 300));
     while (battle.helicopterList.size() < kHelicopters)
         battle.AddHelicopter();
@@ -94,8 +98,9 @@ void addMembers(BattleScene& battle) {
     }
 }
 
-// One frame-loop step (BattleScene::update alone: no actions, no drawing) with 200 zombies, 400 squad
-// bullets, 50 projectiles, 8 squad members and 3 helicopters. The crowd is topped up outside the timing.
+// One frame-loop step (BattleScene::update alone: no actions, no drawing) with range(0) times 200 zombies,
+// 400 squad bullets and 50 projectiles, and 8 squad members and 3 helicopters. The crowd is topped up
+// outside the timing. The time per step over range(0) stays level when the cost is linear in the crowd.
 void BM_CrowdedFrameStep(benchmark::State& state) {
     auto saveDir = std::filesystem::temp_directory_path() / "squadrun_bench_crowd";
     std::filesystem::create_directories(saveDir);
@@ -106,12 +111,16 @@ void BM_CrowdedFrameStep(benchmark::State& state) {
     // The captain cannot die in the middle of the measurement.
     myHero->isShellActive = true;
     addMembers(*battle);
+    const auto scale = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        topUp(*battle);
+        topUp(*battle, scale);
         state.ResumeTiming();
         battle->update(0.025f);
     }
+    state.counters["perCrowdUs"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6 * static_cast<double>(scale),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["zombies"] = static_cast<double>(battle->zombieList.size());
     state.counters["bullets"] = static_cast<double>(battle->bulletList.size());
     state.counters["projectiles"] = static_cast<double>(battle->enemyBulletList.size());
@@ -121,7 +130,7 @@ void BM_CrowdedFrameStep(benchmark::State& state) {
     eng::setWallClockOverride(std::nullopt);
     std::filesystem::remove_all(saveDir);
 }
-BENCHMARK(BM_CrowdedFrameStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrowdedFrameStep)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // The same step with range(0) squad bullets flying up a lane left of the crowd (no hits), a few of them
 // leaving over the top edge every step and replaced at the bottom outside the timing: what removal from

@@ -40,6 +40,8 @@ mutants=(
   "the store reads \"+-5\" as -5|engine/assets/storage/KeyValueStore.cpp|s/if (first != last \&\& \*first == '-') return false;//|engine_tests|KeyValueStore.*"
   "upgrade price one step off|game/state/Upgrades.cpp|s/static_cast<long long>(kPriceStep) \* level;/static_cast<long long>(kPriceStep) * (level + 1);/|game_tests|Shop.*"
   "a timed tool one second longer at level 2|game/state/Upgrades.cpp|s/kToolSeconds{{20, 25, 30}}/kToolSeconds{{20, 26, 30}}/|game_tests|BattleRun.*"
+  "quads of one picture never merge into one draw call|engine/platform/DrawList.cpp|s/commands.back().texture != texture)/true)/|engine_tests|Table/DrawListMerging.*"
+  "the limiter's ceiling moved from -1 dBFS to 0|engine/platform/audio/Mixer.h|s/kCeiling = 0.8913f;/kCeiling = 1.0f;/|engine_tests|Mixer.*"
 )
 
 echo "mutants: building the scratch copy in $bld ($jobs jobs)"

@@ -69,6 +69,14 @@ Size Director::getVisibleSize() const {
     return view_ ? view_->getVisibleSize() : Size{640, 960};
 }
 
+Size Director::getRunningVisibleSize() const {
+    if (running_) {
+        const Size shown = running_->getContentSize();
+        if (shown.width > 0 && shown.height > 0) return shown;
+    }
+    return getVisibleSize();
+}
+
 Vec2 Director::getVisibleOrigin() const {
     return view_ ? view_->getVisibleOrigin() : Vec2{};
 }
@@ -307,7 +315,7 @@ void Director::draw() {
     const auto start = StatsClock::now();
     DrawList& list = *frame_;
     list.clear();
-    list.designSize = getVisibleSize();
+    list.designSize = getRunningVisibleSize();
     list.canvas = view_ ? view_->getCanvasRect() : Rect{};
     bool wiping = wipe_ != nullptr;
     if (wiping && !wipe_->captured) {

@@ -41,7 +41,12 @@ public:
     /// The view (owned by the Director).
     void setView(View* view);
     View* getView() const { return view_.get(); }
+    /// The visible size a screen built now is laid out for (the policy's, after every resize).
     Size getVisibleSize() const;
+    /// The visible size the running screen was laid out for: what an overlay laid over it and the
+    /// drawing of it use. After a resize it stays until the next screen runs; with no screen it is
+    /// getVisibleSize().
+    Size getRunningVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     Size getWinSize() const { return getVisibleSize(); }
 

@@ -7,16 +7,19 @@ namespace eng {
 namespace {
 SurfaceAttributes surfaceAttributes;
 
-// The canvas's narrowest and widest shapes, width over height.
+// The canvas's narrowest and widest shapes, width over height. Wider than 2:3 the visible height falls
+// below 960 and the panels' buttons, placed from the screen's middle, come down onto the battle's squad
+// button.
 constexpr double kNarrowest = 9.0 / 21.0;
-constexpr double kWidest = 3.0 / 4.0;
+constexpr double kWidest = 2.0 / 3.0;
 } // namespace
 
 Rect canvasInFrame(Size frame) {
     const double fw = frame.width, fh = frame.height;
     double cw = fw, ch = fh;
+    // The widest canvas rounds its width down, so that its visible height is never below the 2:3 one.
     if (fw > fh * kWidest)
-        cw = std::max(1.0, std::round(fh * kWidest));
+        cw = std::max(1.0, std::floor(fh * kWidest + 1e-6));
     else if (fw < fh * kNarrowest)
         ch = std::max(1.0, std::round(fw / kNarrowest));
     const double x = std::floor((fw - cw) / 2), y = std::floor((fh - ch) / 2);

@@ -26,7 +26,7 @@ struct SurfaceAttributes {
 // resolution laid over the canvas.
 //
 // The canvas is the largest rectangle that fits the frame and has the frame's shape clamped to between
-// 9:21 and 3:4 (width over height: the phones and tablets the game is laid out for), centred; whatever of
+// 9:21 and 2:3 (width over height: the phones and tablets the game is laid out for), centred; whatever of
 // the frame lies outside it is a band that shows nothing and takes no touches. Every phone shape fills
 // its frame; a landscape or very tall desktop window gets bands.
 // Fixed-width policy on the canvas: scale = canvas width ÷ design width, visible size = design width ×

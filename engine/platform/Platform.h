@@ -19,8 +19,7 @@ struct DeviceTouch {
     float y = 0;
 };
 
-// The keys and gamepad buttons the game hears, whatever key or button produced them (arrows and WASD,
-// a gamepad's d-pad, ...).
+// The keys the game hears, whatever key or gamepad button is bound to them (ControlBindings).
 enum class InputKey : uint8_t { Left, Right, Up, Down, Enter, Space, Tab, GamepadA, GamepadY };
 
 // A plain input event from the platform. Touch events carry every finger of one event together.
@@ -30,7 +29,7 @@ struct InputEvent {
         TouchesMoved,
         TouchesEnded,
         TouchesCancelled,
-        KeyBack,          // Esc, P or a gamepad's Start on the desktop, the back key on a phone
+        KeyBack,          // a control bound to the back key (on release), the back key on a phone
         Background,       // the app leaves the foreground (window minimised or unfocused)
         Foreground,       // the app comes back
         Resized,          // the frame (physical surface) size changed: width, height
@@ -88,6 +87,25 @@ public:
 };
 
 // A backend: where frames go, where input comes from, what plays sound.
+//
+// A porter's checklist. A new backend (see sdl/SdlPlatform and headless/HeadlessPlatform) provides:
+// - frameSize(): the surface in physical pixels, from the first call on; a change is also reported as a
+//   Resized event, and the Director lays the next screen out for it.
+// - pollEvents(): touches in device pixels (origin top left; every finger of one event in one event),
+//   the back key, Background and Foreground when the app is hidden and shown, Quit, and keys and
+//   buttons as InputKey presses and releases through the ControlBindings the game gives (it binds
+//   none of its own; everything held is released when the window loses the focus). Never blocks.
+// - render(): rasterises the draw list (DrawList.h: triangles in design units sampling straight-alpha
+//   pictures, a snapshot captured and then sampled by the radial transition), the design origin at the
+//   bottom left of the list's canvas, black outside the canvas; presents it. Keeps each picture's
+//   upload keyed by Texture::id and drops it once the Texture is gone.
+// - screenshot(): the last rendered frame as a PNG, false (with a log line) when it is not written whole.
+// - audio(): a device for the engine's sound requests; audio/MixerAudioDevice mixes them in software for
+//   any backend that can hand 48 kHz 16-bit stereo frames to a sound output, or to nothing.
+// - realTime(): true when the host paces ticks on the wall clock (a window), false when it steps them as
+//   fast as it can (headless).
+// The game's rules never read the wall clock or the frame rate: a backend changes how a run looks and
+// sounds, never what happens in it.
 class Platform {
 public:
     virtual ~Platform() = default;

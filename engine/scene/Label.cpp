@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace eng {
 
 Label::Label() {
@@ -23,7 +26,33 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
 
 void Label::relayout() {
     renderDirty_ = true;
-    Node::setContentSize(Font::measure(text_, style_));
+    shown_ = style_;
+    Size size = Font::measure(text_, shown_);
+    if (fitWidth_ > 0 && size.width > fitWidth_ && style_.fontSize >= 2) {
+        // Widths grow about in proportion to the size: start from the proportional guess, then step to the
+        // largest whole size that fits (sizes are whole points).
+        auto widthAt = [&](float points) {
+            TextStyle s = style_;
+            s.fontSize = points;
+            return Font::measure(text_, s).width;
+        };
+        const float top = std::round(style_.fontSize) - 1;
+        float points = std::clamp(std::floor(style_.fontSize * fitWidth_ / size.width), 1.0f, top);
+        while (points > 1 && widthAt(points) > fitWidth_)
+            --points;
+        while (points + 1 <= top && widthAt(points + 1) <= fitWidth_)
+            ++points;
+        shown_.fontSize = points;
+        size = Font::measure(text_, shown_);
+    }
+    Node::setContentSize(size);
+}
+
+void Label::setFitWidth(float width) {
+    const float fit = width > 0 ? width : 0;
+    if (fit == fitWidth_) return;
+    fitWidth_ = fit;
+    relayout();
 }
 
 void Label::setString(const std::string& text) {
@@ -35,6 +64,7 @@ void Label::setString(const std::string& text) {
 void Label::setTextColor(const Color4B& color) {
     if (color == style_.color) return;
     style_.color = color;
+    shown_.color = color;
     renderDirty_ = true;
 }
 
@@ -73,7 +103,7 @@ void Label::draw(DrawList& list, const AffineTransform& toWorld, const RenderSta
     // Text is rasterised for the canvas's pixels; a canvas of another density (a resized window) sets it
     // again.
     if (renderDirty_ || rendered_.pixelScale != Font::pixelScale()) {
-        rendered_ = Font::render(text_, style_);
+        rendered_ = Font::render(text_, shown_);
         renderDirty_ = false;
     }
     if (!rendered_.texture) return;
@@ -105,6 +135,10 @@ void Label::dumpFields(nlohmann::json& out) const {
     out["text"] = text_;
     out["font"] = style_.fontFile;
     out["fontSize"] = style_.fontSize;
+    if (fitWidth_ > 0) {
+        out["fitWidth"] = fitWidth_;
+        out["shownFontSize"] = shown_.fontSize;
+    }
     out["color"] = {style_.color.r, style_.color.g, style_.color.b};
 }
 

@@ -32,6 +32,12 @@ public:
     const std::string& getFontFile() const { return style_.fontFile; }
     float getFontSize() const { return style_.fontSize; }
     const TextStyle& getStyle() const { return style_; }
+    /// The widest the text may be (0: no limit). A text wider than that at the font size is set at the
+    /// largest smaller whole size that fits (down to 1), so a long count keeps its place and shows whole.
+    void setFitWidth(float width);
+    float getFitWidth() const { return fitWidth_; }
+    /// The size the text is set at: the font size, or the smaller one the fit width asks for.
+    float getShownFontSize() const { return shown_.fontSize; }
 
     void draw(DrawList& list, const AffineTransform& toWorld, const RenderState& state) override;
     std::string typeName() const override { return "Label"; }
@@ -42,6 +48,8 @@ private:
 
     std::string text_;
     TextStyle style_;
+    TextStyle shown_; // style_ at the size the text is set at
+    float fitWidth_ = 0;
     RenderedText rendered_;
     bool renderDirty_ = true;
 };

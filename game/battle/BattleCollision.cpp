@@ -35,14 +35,6 @@ BattleScene::HitEdges edgesOf(const eng::Rect& r) {
     return {x - w * 0.5, x + w * 0.5, y - h * 0.5, y + h * 0.5};
 }
 
-// Apart when one lies wholly beside, above or below the other; touching edges overlap. The four
-// conditions are evaluated together: the squad-bullet pass runs this for every bullet and zombie, and
-// without a branch per condition its cost does not depend on how the field lies.
-inline bool edgesOverlap(const BattleScene::HitEdges& a, const BattleScene::HitEdges& b) {
-    const bool apart = (a.maxX < b.minX) | (a.minX > b.maxX) | (a.maxY < b.minY) | (a.minY > b.maxY);
-    return !apart;
-}
-
 constexpr const char* kBodyHitSound = "sound/sound_bodyHit1.mp3";
 
 } // namespace
@@ -56,21 +48,11 @@ void BattleScene::beginSquadBulletHits() {
     for (size_t i = 0; i < zombieList.size(); ++i)
         zombieEdges.push_back(
             edgesOf(madeRect(static_cast<ZombieObject*>(zombieList.at(i))->bodySprite, 1.0f, 0.5f)));
-    zombieBlockEdges.clear();
-    for (size_t first = 0; first < zombieEdges.size(); first += kHitBlock) {
-        HitEdges all = zombieEdges[first];
-        const size_t end = std::min(first + kHitBlock, zombieEdges.size());
-        for (size_t i = first + 1; i < end; ++i) {
-            all.minX = std::min(all.minX, zombieEdges[i].minX);
-            all.maxX = std::max(all.maxX, zombieEdges[i].maxX);
-            all.minY = std::min(all.minY, zombieEdges[i].minY);
-            all.maxY = std::max(all.maxY, zombieEdges[i].maxY);
-        }
-        zombieBlockEdges.push_back(all);
-    }
     boxEdges.clear();
     for (size_t i = 0; i < boxList.size(); ++i)
         boxEdges.push_back(edgesOf(madeRect(static_cast<BoxObject*>(boxList.at(i))->bodySprite, 0.6f, 0.5f)));
+    zombieGrid.build(zombieEdges, visibleSize.width, visibleSize.height);
+    boxGrid.build(boxEdges, visibleSize.width, visibleSize.height);
     isSquadBulletPassOpen = true;
 }
 
@@ -86,13 +68,10 @@ void BattleScene::hitSquadBullet(BulletObject* bullet) {
     const HitEdges shotEdges = edgesOf(boundingRect(shot));
 
     // A bullet hurts at most one zombie: the first living one in list order. Falling zombies (life
-    // below 1) are passed over, so a kill is counted once.
-    for (size_t i = 0; i < zombieEdges.size(); ++i) {
-        // A bullet clear of a run's union is clear of every zombie in it.
-        if (i % kHitBlock == 0 && !edgesOverlap(shotEdges, zombieBlockEdges[i / kHitBlock])) {
-            i += kHitBlock - 1;
-            continue;
-        }
+    // below 1) are passed over, so a kill is counted once. The grid names, in list order, every zombie
+    // the bullet may overlap; the rest cannot.
+    zombieGrid.candidates(shotEdges, hitCandidates);
+    for (const uint32_t i : hitCandidates) {
         if (!edgesOverlap(shotEdges, zombieEdges[i])) continue;
         auto* zombie = static_cast<ZombieObject*>(zombieList.at(i));
         if (zombie->life < 1) continue;
@@ -112,7 +91,8 @@ void BattleScene::hitSquadBullet(BulletObject* bullet) {
 
     // Every standing box the bullet overlaps takes its damage, even after a zombie hit in this frame.
     const float F = static_cast<float>(frameCounter);
-    for (size_t i = 0; i < boxEdges.size(); ++i) {
+    boxGrid.candidates(shotEdges, hitCandidates);
+    for (const uint32_t i : hitCandidates) {
         if (!edgesOverlap(shotEdges, boxEdges[i])) continue;
         auto* box = static_cast<BoxObject*>(boxList.at(i));
         if (box->life < 1) continue;

@@ -11,6 +11,7 @@
 #include "actors/ToolObject.h"
 #include "actors/ZombieObject.h"
 #include "base/Ref.h"
+#include "battle/HitGrid.h"
 #include "flow/Screens.h"
 #include "scene/Label.h"
 #include "scene/Layer.h"
@@ -148,17 +149,14 @@ public:
     // The overlay's mode and totals, for the state dump ("endUi").
     void dumpPauseEnd(nlohmann::json& out) const;
 
-    // A target's rectangle as the overlap test's four edges, in double precision.
-    struct HitEdges {
-        double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    };
-    // The zombies' and boxes' rectangles, in list order, while the squad-bullet pass is open.
+    // The zombies' and boxes' rectangles, in list order, while the squad-bullet pass is open, and the
+    // grids that name the few of them each bullet may overlap.
+    using HitEdges = ::HitEdges;
     std::vector<HitEdges> zombieEdges;
     std::vector<HitEdges> boxEdges;
-    // The union of each run of kHitBlock consecutive zombie rectangles: zombies of one formation arrive
-    // together and stand together, so most bullets pass a whole run with one test.
-    static constexpr size_t kHitBlock = 16;
-    std::vector<HitEdges> zombieBlockEdges;
+    HitGrid zombieGrid;
+    HitGrid boxGrid;
+    std::vector<uint32_t> hitCandidates;
     bool isSquadBulletPassOpen = false;
     // The captain's and the squad members' bounding boxes (squad order) while the projectile pass is open.
     eng::Rect captainRect;

@@ -181,6 +181,11 @@ void BattleScene::initCoinAndStarCounters() {
     starCountLabel->setPosition(W - 70, H - 100);
     addChild(starCountLabel, BattleZ::Hud, "starCountLabel");
 
+    // A long count keeps its place beside its icon and is set smaller so that it ends on the canvas.
+    const float counterFit = W - (W - 70) - 4;
+    coinCountLabel->setFitWidth(counterFit);
+    starCountLabel->setFitWidth(counterFit);
+
     starIcon = eng::Sprite::create("star_icon.png");
     starIcon->setPosition(W - 100, H - 100);
     starIcon->setScale(2);

@@ -49,7 +49,10 @@ EndUiScene::~EndUiScene() {
 bool EndUiScene::init() {
     if (!eng::Layer::init()) return false;
     setName("EndUiScene");
-    endUiSceneVisibleSize = eng::Director::getInstance()->getVisibleSize();
+    // The overlay takes the shape of the screen it covers: after a resize or a rotation that screen
+    // keeps the shape it was built for until the next one, and so does whatever is laid over it.
+    endUiSceneVisibleSize = eng::Director::getInstance()->getRunningVisibleSize();
+    setContentSize(endUiSceneVisibleSize);
     endUiSceneorigin = eng::Director::getInstance()->getVisibleOrigin();
     return true;
 }
@@ -100,6 +103,8 @@ void EndUiScene::initEndUiScene() {
         valueLabels[i] =
             rowLabel("00", look.colour, eng::Vec2(p.width * 0.8f, p.height / 6.0f * look.sixths));
         valueLabels[i]->setName("valueLabels[" + std::to_string(i) + "]");
+        // A long total keeps its place and is set smaller so that it ends inside the panel's frame.
+        valueLabels[i]->setFitWidth(p.width * 0.17f);
         overlayPanel->addChild(valueLabels[i], 1);
     }
     retryButton = addPanelButton("RETRY", -150.0f, "retryButton");

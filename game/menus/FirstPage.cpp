@@ -74,6 +74,9 @@ void FirstPage::initFirstPage() {
     coinLabel->setTextColor(eng::Color4B{253, 180, 5, 255});
     coinLabel->setAnchorPoint(eng::Vec2(0.0f, 0.5f));
     coinLabel->setPosition(0.5f * panel.width, 0.5f * panel.height);
+    // The count grows to the right from the panel's middle; a long one is set smaller so that it ends
+    // inside the panel's frame.
+    coinLabel->setFitWidth(0.47f * panel.width);
     coinPanel->addChild(coinLabel, 307);
 
     addMenuButton("PLAY", h * 0.8f, &FirstPage::btnStartCallback);

@@ -165,6 +165,8 @@ void UpgradePage::initUpgradePage() {
     coinLabel->setAnchorPoint(eng::Vec2(0.0f, 0.5f));
     coinLabel->setTextColor(eng::Color4B{253, 180, 5, 255});
     coinLabel->setPosition(120.0f, 100.0f);
+    // A long count keeps its place and its font shrinks so that it ends short of BACK.
+    if (backButton) coinLabel->setFitWidth(backButton->getBoundingBox().getMinX() - 12.0f - 120.0f);
     addChild(coinLabel, 307);
 
     refreshAllUpgradeMoney();
@@ -261,6 +263,7 @@ void UpgradePage::buildTab(int tab) {
     back->setTitleFontSize(28);
     back->setPosition(w * 0.7f, 100.0f);
     addChild(back);
+    backButton = back;
     bindButton(back, &UpgradePage::btnBackToMenuCallback);
 
     for (int k = 1; k <= rows; ++k)

@@ -76,6 +76,7 @@ public:
     eng::Sprite* innerPanel = nullptr;
     eng::Sprite* menuCoinIcon = nullptr;
     eng::Label* coinLabel = nullptr;
+    eng::Button* backButton = nullptr; // the BACK of the last tab build (each build adds one)
     std::array<eng::Sprite*, kMaxRows> rowBanners{};
     std::array<eng::Sprite*, kMaxRows> rowIcons{};
     std::array<eng::Button*, kMaxRows> rowButtons{};

@@ -16,6 +16,7 @@
 #include "scene/Sprite.h"
 #include "ui/Button.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -167,8 +168,13 @@ void placeRing(eng::Button* button) {
         scene->addChild(c.ring.get(), kRingZ);
     }
     const eng::Rect r = worldBox(button);
-    const float x0 = r.getMinX() - kRingMargin - kRingWidth, x1 = r.getMaxX() + kRingMargin;
-    const float y0 = r.getMinY() - kRingMargin - kRingWidth, y1 = r.getMaxY() + kRingMargin;
+    // The ring stays on the canvas: beside a button that reaches an edge (the shop's tabs) it is drawn
+    // inside the button's box there.
+    const eng::Size canvas = eng::Director::getInstance()->getRunningVisibleSize();
+    const float x0 = std::max(0.0f, r.getMinX() - kRingMargin - kRingWidth);
+    const float x1 = std::min(canvas.width - kRingWidth, r.getMaxX() + kRingMargin);
+    const float y0 = std::max(0.0f, r.getMinY() - kRingMargin - kRingWidth);
+    const float y1 = std::min(canvas.height - kRingWidth, r.getMaxY() + kRingMargin);
     const float w = x1 + kRingWidth - x0, h = y1 + kRingWidth - y0;
     const eng::Rect sides[4] = {
         {x0, y0, w, kRingWidth}, {x0, y1, w, kRingWidth}, {x0, y0, kRingWidth, h}, {x1, y0, kRingWidth, h}};

@@ -500,11 +500,13 @@ TEST(AssetGenerator, TwoRunsWriteIdenticalBytes) {
     const fs::path base = fs::temp_directory_path() / ("assetgen-twice-" + std::to_string(::getpid()));
     fs::remove_all(base);
     const fs::path a = base / "a", b = base / "b";
-    for (const auto& dir : {a, b}) {
-        const std::string cmd = std::string("\"") + SQUADRUN_ASSETGEN + "\" \"" + dir.string() +
-                                "\" --contact \"" + dir.string() + "-contact.png\"";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
+    // The two runs at once: they share nothing but the generator's program and its inputs.
+    std::string cmd = "sh -c '";
+    for (const auto& [dir, job] : {std::pair{a, "ja"}, std::pair{b, "jb"}})
+        cmd += std::string("\"") + SQUADRUN_ASSETGEN + "\" \"" + dir.string() + "\" --contact \"" +
+               dir.string() + "-contact.png\" & " + job + "=$!; ";
+    cmd += "wait $ja; ra=$?; wait $jb; rb=$?; [ $ra = 0 ] && [ $rb = 0 ]'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<std::string> names;
     for (const auto& f : fs::recursive_directory_iterator(a))
         if (f.is_regular_file()) names.push_back(fs::relative(f.path(), a).string());

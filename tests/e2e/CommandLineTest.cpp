@@ -63,7 +63,26 @@ INSTANTIATE_TEST_SUITE_P(
                     // message names the flag that lost it rather than whatever was left over.
                     BadFlags{{"--device", "--frames", "3"}, "--device: expected WIDTHxHEIGHT"},
                     BadFlags{{"--frames", "--save-dir", "/tmp/x"}, "--frames: expected a whole"},
-                    BadFlags{{"--frames", "--mute"}, "--frames: expected a whole"}));
+                    BadFlags{{"--frames", "--mute"}, "--frames: expected a whole"},
+                    BadFlags{{"--preload", "soon"}, "--preload: expected 'worker', 'launch' or 'off'"},
+                    BadFlags{{"--clock", "0x10"}, "--clock: expected whole seconds"},
+                    // What one flag asks of another.
+                    BadFlags{{"--balance", "5"}, "--balance: needs --out DIR"},
+                    BadFlags{{"--balance", "0", "--out", "o"}, "--balance: expected a number of runs from 1"},
+                    BadFlags{{"--balance", "5", "--out", "o", "--jobs", "0"}, "--jobs: expected a number of"},
+                    BadFlags{{"--balance", "5", "--out", "o", "--record", "r"},
+                             "--balance: cannot be combined with --record"},
+                    BadFlags{{"--jobs", "2"}, "--jobs: only with --balance"},
+                    BadFlags{{"--autoplay", "--input", "i"}, "--autoplay: cannot be combined with --input"},
+                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"}));
+
+TEST(CommandLine, NumbersAreDecimalWhateverTheirLeadingZeros) {
+    auto result = parse({"--headless", "--frames", "010", "--clock", "0100", "--monkey", "08"});
+    ASSERT_FALSE(result.exitCode) << result.error;
+    EXPECT_EQ(result.options.frames, 10);
+    EXPECT_EQ(result.options.clock, 100);
+    EXPECT_EQ(result.options.monkeySeed, 8u);
+}
 
 TEST(CommandLine, DevicesAtTheEdgesOfTheAcceptedRangeRun) {
     const std::vector<std::pair<const char*, std::pair<int, int>>> cases = {{"1x1", {1, 1}},
@@ -99,7 +118,7 @@ TEST(CommandLine, EveryFlagIsRead) {
         parse({"--headless", "--frames",     "0",          "--device",     "720x1280",   "--save-dir",
                "s",          "--res",        "r",          "--clock",      "1700000000", "--input",
                "i.txt",      "--dump-scene", "a.json",     "--dump-state", "b.json",     "--screenshot",
-               "c.png",      "--mute",       "--renderer", "software"});
+               "c.png",      "--mute",       "--renderer", "software",     "--preload",  "launch"});
     ASSERT_FALSE(result.exitCode) << result.error;
     const auto& o = result.options;
     EXPECT_TRUE(o.headless);
@@ -115,6 +134,7 @@ TEST(CommandLine, EveryFlagIsRead) {
     EXPECT_EQ(o.screenshot, "c.png");
     EXPECT_TRUE(o.mute);
     EXPECT_EQ(o.renderer, app::Renderer::Software);
+    EXPECT_EQ(o.preload, app::Preload::Launch);
 }
 
 TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {

@@ -1,19 +1,25 @@
 #!/usr/bin/env python3
 """The installed program: an install into a temporary prefix, moved elsewhere, runs headless from there;
-its desktop entry and metainfo validate; the Debian package builds with its dependencies and lintian
-reports no error.
+its desktop entry and metainfo validate; the Debian packages (the program, and its data for every
+architecture) build with their dependencies, twice to the same bytes, and lintian --pedantic reports
+nothing.
 
-usage: install_test.py BUILD_DIR
+usage: install_test.py BUILD_DIR APP_ID
 """
+import glob
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 BUILD = ""
+APP_ID = "net.squadrun.SquadRun"
+# Info tags lintian may give that the README explains (its Install section); none at present.
+EXPLAINED_INFO_TAGS = set()
 
 
 def run(cmd, **kw):
@@ -49,39 +55,119 @@ class Install(unittest.TestCase):
             self.assertEqual(json.load(f)["screen"], "FirstPage")
         # The save folder is the per-user data folder.
         self.assertTrue(os.path.isdir(os.path.join(home, ".local/share/squadrun")))
-        desktop = os.path.join(moved, "share/applications/net.squadrun.SquadRun.desktop")
+        desktop = os.path.join(moved, "share/applications/%s.desktop" % APP_ID)
         r = run(["desktop-file-validate", desktop])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(r.stdout.strip(), "")
         r = run(["appstreamcli", "validate", "--no-net",
-                 os.path.join(moved, "share/metainfo/net.squadrun.SquadRun.metainfo.xml")])
+                 os.path.join(moved, "share/metainfo/%s.metainfo.xml" % APP_ID)])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.check_the_window_class_is_the_entrys(os.path.join(moved, "bin/squadrun"), desktop)
 
-    def test_the_debian_package_builds_with_its_dependencies_and_lintian_finds_no_error(self):
-        out = os.path.join(self.dir, "deb")
+    def check_the_window_class_is_the_entrys(self, program, desktop):
+        """A dock matches a window to its menu entry (and shows the entry's icon) by the window's class."""
+        with open(desktop) as f:
+            entry = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        self.assertEqual(entry.get("StartupWMClass"), APP_ID)
+        rfd, wfd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wfd)
+        game = None
+        try:
+            with os.fdopen(rfd) as f:
+                number = f.readline().strip()
+            self.assertTrue(number, "Xvfb did not start")
+            env = dict(os.environ, DISPLAY=":" + number, HOME=os.path.join(self.dir, "home"))
+            for name in ("SDL_VIDEO_X11_WMCLASS", "SDL_VIDEO_WAYLAND_WMCLASS", "XDG_DATA_HOME", "XDG_STATE_HOME"):
+                env.pop(name, None)
+            game = subprocess.Popen([program, "--renderer", "software", "--mute", "--frames", "400"], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            ids = run(["timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Squad Run$"],
+                      env=env).stdout.split()
+            self.assertTrue(ids, "no window titled 'Squad Run' appeared")
+            wm_class = run(["xprop", "-id", ids[0], "WM_CLASS"], env=env).stdout
+            self.assertEqual(wm_class.strip(), 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID))
+            self.assertEqual(game.wait(timeout=60), 0, game.stderr.read().decode())
+        finally:
+            if game and game.poll() is None:
+                game.kill()
+                game.wait()
+            xvfb.terminate()
+            xvfb.wait(timeout=10)
+
+    def packages(self, name):
+        out = os.path.join(self.dir, name)
         r = run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        debs = [f for f in os.listdir(out) if f.startswith("squadrun_") and f.endswith(".deb")]
-        self.assertEqual(len(debs), 1, os.listdir(out))
-        deb = os.path.join(out, debs[0])
-        info = run(["dpkg-deb", "-I", deb]).stdout
-        depends = [line for line in info.splitlines() if line.strip().startswith("Depends:")]
-        self.assertTrue(depends, info)
-        for lib in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "libc6"):
-            self.assertIn(lib, depends[0])
-        files = run(["dpkg-deb", "-c", deb]).stdout
-        for path in ("./usr/games/squadrun", "./usr/share/squadrun/res/font/font.ttf",
-                     "./usr/share/applications/net.squadrun.SquadRun.desktop",
-                     "./usr/share/icons/hicolor/512x512/apps/squadrun.png", "./usr/share/doc/squadrun/copyright"):
-            self.assertIn(path, files)
-        r = run(["lintian", "--no-tag-display-limit", deb])
-        errors = [line for line in r.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], r.stdout)
+        debs = {os.path.basename(d).split("_")[0]: d for d in glob.glob(os.path.join(out, "*.deb"))}
+        self.assertEqual(sorted(debs), ["squadrun", "squadrun-data"], debs)
+        return debs["squadrun"], debs["squadrun-data"]
 
+    def test_the_debian_packages_build_the_same_bytes_twice_and_lintian_finds_nothing(self):
+        game, data = self.packages("deb")
+        # Two runs (a second apart, so any clock in them would show) give the same bytes.
+        time.sleep(1.1)
+        again = self.packages("deb-again")
+        for first, second in zip((game, data), again):
+            with open(first, "rb") as a, open(second, "rb") as b:
+                self.assertTrue(a.read() == b.read(), "%s and %s differ" % (first, second))
+
+        def control(deb):
+            fields = {}
+            for line in run(["dpkg-deb", "-f", deb]).stdout.splitlines():
+                if ": " in line and not line.startswith(" "):
+                    key, value = line.split(": ", 1)
+                    fields[key] = value
+            return fields
+
+        g, d = control(game), control(data)
+        self.assertEqual(d["Architecture"], "all")
+        self.assertIn("squadrun-data (= %s)" % g["Version"], g["Depends"])
+        for lib in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "libc6"):
+            self.assertIn(lib, g["Depends"])
+        for fonts in ("fonts-dejavu-core", "fonts-roboto-unhinted"):
+            self.assertIn(fonts, d["Depends"])
+        files = run(["dpkg-deb", "-c", game]).stdout
+        for path in ("./usr/games/squadrun", "./usr/share/applications/%s.desktop" % APP_ID,
+                     "./usr/share/man/man6/squadrun.6.gz", "./usr/share/doc/squadrun/copyright"):
+            self.assertIn(path, files)
+        self.assertNotIn("./usr/share/squadrun/res", files)
+        files = run(["dpkg-deb", "-c", data]).stdout
+        for path in ("./usr/share/squadrun/res/sound/bg1.mp3", "./usr/share/icons/hicolor/512x512/apps/squadrun.png",
+                     "./usr/share/doc/squadrun-data/copyright"):
+            self.assertIn(path, files)
+        # Every member owned by root, stamped with one time.
+        for line in files.splitlines():
+            self.assertTrue(line.split()[1] == "root/root", line)
+        self.assertEqual(len({" ".join(line.split()[3:5]) for line in files.splitlines()}), 1)
+        # The fonts are the font packages' own files, linked.
+        unpacked = os.path.join(self.dir, "data")
+        self.assertEqual(run(["dpkg-deb", "-x", data, unpacked]).returncode, 0)
+        for name, system in (("font.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"),
+                             ("Impact.ttf", "/usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf")):
+            link = os.path.join(unpacked, "usr/share/squadrun/res/font", name)
+            self.assertTrue(os.path.islink(link), link)
+            self.assertEqual(os.path.normpath(os.path.join("/usr/share/squadrun/res/font", os.readlink(link))),
+                             system)
+        # The program is hardened and carries no compiler notes.
+        unpacked = os.path.join(self.dir, "game")
+        self.assertEqual(run(["dpkg-deb", "-x", game, unpacked]).returncode, 0)
+        program = os.path.join(unpacked, "usr/games/squadrun")
+        sections = run(["readelf", "-S", "-W", program]).stdout
+        self.assertNotIn(".comment", sections)
+        self.assertIn("BIND_NOW", run(["readelf", "-d", program]).stdout)
+        self.assertIn("_chk", run(["nm", "-D", program]).stdout)
+
+        r = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", game, data])
+        tags = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
+        unexplained = [t for t in tags if not (t.startswith("I:") and t.split()[2] in EXPLAINED_INFO_TAGS)]
+        self.assertEqual(unexplained, [], r.stdout + r.stderr)
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         sys.exit(2)
     BUILD = os.path.abspath(sys.argv[1])
+    APP_ID = sys.argv[2]
     unittest.main(argv=sys.argv[:1])

@@ -30,7 +30,7 @@ using nlohmann::json;
 
 namespace {
 
-// 3:4, 2:3, 9:16, 9:19.5, 9:20 twice, 3:4 again at tablet density.
+// 3:4 (a 2:3 canvas between bands), 2:3, 9:16, 9:19.5, 9:20 twice, 3:4 again at tablet density.
 const std::vector<std::string> kShapes = {"768x1024",  "640x960",   "720x1280", "1080x2340",
                                           "1080x2400", "1440x3200", "1536x2048"};
 const std::string kBase = "640x960";
@@ -41,13 +41,14 @@ const fs::path kOut = SQUADRUN_BUILD_DIR "/res-shapes";
 
 struct Shape {
     int w = 0, h = 0;
-    int visibleH = 0; // design units: the fixed-width rule on a phone-shaped canvas
+    int visibleH = 0; // design units: the fixed-width rule on the canvas (at most 2:3 wide)
 };
 
 Shape shapeOf(const std::string& device) {
     Shape s;
     std::sscanf(device.c_str(), "%dx%d", &s.w, &s.h);
-    s.visibleH = static_cast<int>(std::ceil(static_cast<double>(s.h) / (s.w / 640.0) - 1e-4));
+    const double canvasW = std::min(static_cast<double>(s.w), std::floor(s.h * 2.0 / 3.0 + 1e-6));
+    s.visibleH = static_cast<int>(std::ceil(static_cast<double>(s.h) / (canvasW / 640.0) - 1e-4));
     return s;
 }
 
@@ -378,7 +379,7 @@ TEST_F(ScreenShapes, ShopLabelsFitTheirRows) {
 // The contact sheet: every screenshot shrunk to one height, a row per shape, a column per screen.
 TEST_F(ScreenShapes, ContactSheetOfEveryScreenAtEveryShape) {
     constexpr int cellH = 400, gap = 8;
-    constexpr int cellW = cellH * 3 / 4; // the widest shape, 3:4
+    constexpr int cellW = cellH * 3 / 4; // the widest frame, 3:4 (its canvas 2:3 between bands)
     const int sheetW = static_cast<int>(kScreens.size()) * (cellW + gap) + gap;
     const int sheetH = static_cast<int>(kShapes.size()) * (cellH + gap) + gap;
     std::vector<unsigned char> sheet(static_cast<size_t>(sheetW) * static_cast<size_t>(sheetH) * 3, 48);

@@ -47,8 +47,8 @@ def canvas(w, h, built=None):
     """The canvas in a w x h frame, as the game lays it: (x, y, cw, ch, scale, visible height). `built` is
     the visible height the shown screen was laid out for, when that was another frame's."""
     cw, ch = w, h
-    if w > h * 3 / 4:
-        cw = max(1, round(h * 3 / 4))
+    if w > h * 2 / 3:
+        cw = max(1, math.floor(h * 2 / 3 + 1e-6))
     elif w < h * 9 / 21:
         ch = max(1, round(w * 21 / 9))
     vis = math.ceil(ch / (cw / 640) - 1e-4)
@@ -59,6 +59,33 @@ def canvas(w, h, built=None):
             cw, ch = round(h * 640 / built), h
     x, y = (w - cw) // 2, (h - ch) // 2
     return x, y, cw, ch, cw / 640, vis
+
+
+def wait_for(what, check, timeout=20.0):
+    """Polls `check` until it gives a true value, which it returns; fails naming `what` after `timeout` s."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def read_dump(path):
+    """A state dump, or None while it is missing or half written."""
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+# Every game writes its state here every LIVE_EVERY ticks, for a minute of play: the tests wait on it
+# rather than sleeping for what they expect.
+LIVE_EVERY = 10
+LIVE_TICKS = 2400
 
 
 class Display:
@@ -107,22 +134,39 @@ class Game:
         self.display = display
         self.dump = os.path.join(work, name + "-state.json")
         self.save = os.path.join(work, name + "-save")
+        self.live = os.path.join(work, name + "-live.json")
         cmd = [PROGRAM, "--renderer", "software", "--mute", "--res", RES, "--save-dir", self.save,
                "--dump-state", self.dump]
         if device:
             cmd += ["--device", "%dx%d" % device]
-        if script:
-            path = os.path.join(work, name + "-script.txt")
-            with open(path, "w") as f:
-                f.write("\n".join(script) + "\n")
-            cmd += ["--input", path]
+        lines = (script or []) + ["%d dump-state %s" % (t, self.live) for t in range(LIVE_EVERY, LIVE_TICKS, LIVE_EVERY)]
+        lines.sort(key=lambda line: int(line.split()[0]))  # stable: a tick's own lines keep their order
+        path = os.path.join(work, name + "-script.txt")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        cmd += ["--input", path]
         self.log = open(os.path.join(work, name + ".log"), "w+")
         self.proc = subprocess.Popen(cmd, env=display.env, stdout=subprocess.DEVNULL, stderr=self.log)
         ids = display.x("timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Squad Run$").split()
         if not ids:
             raise AssertionError("no window titled 'Squad Run' appeared")
         self.window = ids[0]
-        time.sleep(1.0)
+        # The window has drawn a few frames once the game has run some ticks, and has reached its place
+        # once that stays put for a few polls (the window system may move it just after it shows).
+        self.wait_for_screen(None)
+        places = []
+
+        def placed():
+            places.append(self.geometry())
+            return len(places) >= 4 and len(set(places[-4:])) == 1
+        wait_for("the window to stay in one place", placed)
+
+    def wait_for_screen(self, screen):
+        """Waits until the live dump shows `screen` (any, for None), as ticks go by."""
+        def shown():
+            state = read_dump(self.live)
+            return state is not None and (screen is None or state.get("screen") == screen)
+        wait_for("the game to show %s" % (screen or "a screen"), shown)
 
     def geometry(self):
         info = self.display.x("xwininfo", "-id", self.window)
@@ -218,7 +262,7 @@ class DesktopWindow(unittest.TestCase):
 
     def check_canvas_and_play(self, game, shot, label, built=None):
         game.click(*self.check_canvas(shot, label, built))
-        time.sleep(2.5)
+        game.wait_for_screen("BattleScene")
         state = game.stop()
         self.assertEqual(state["screen"], "BattleScene", label)
 
@@ -263,16 +307,14 @@ class DesktopWindow(unittest.TestCase):
                 self.assertGreaterEqual(h + top + bottom, 760, "%s: as tall as fits" % label)
                 self.assertAlmostEqual(w / h, 2 / 3, delta=0.01)
                 game.key("F11")
-                time.sleep(1.5)
-                self.assertEqual(game.geometry(), (0, 0, 1366, 768), label)
+                wait_for("fullscreen", lambda: game.geometry() == (0, 0, 1366, 768))
                 shot = game.settle()
                 self.assertEqual(shot[:2], (1366, 768))
                 # The menu was laid out for the 2:3 window (visible height 960); PLAY starts the battle.
                 game.click(*self.check_canvas(shot, "fullscreen-" + label, built=960))
-                time.sleep(2.0)
+                game.wait_for_screen("BattleScene")
                 game.key("F11")
-                time.sleep(1.5)
-                self.assertEqual(game.geometry(), (x, y, w, h), label)
+                wait_for("the window back from fullscreen", lambda: game.geometry() == (x, y, w, h))
                 self.assertEqual(game.stop()["screen"], "BattleScene", label)
                 # The place is remembered beside the save, and a second start comes back to it.
                 with open(os.path.join(game.save, "window.ini")) as f:
@@ -289,8 +331,8 @@ class DesktopWindow(unittest.TestCase):
             label = "openbox" if wm else "bare"
             display = Display((1366, 1100), wm, self.work)
             try:
-                # A state dump every 20 ticks; when each was written tells which side of a focus change it is.
-                dumps = {t: os.path.join(self.work, "%s-%d.json" % (label, t)) for t in range(100, 1200, 20)}
+                # A state dump every 10 ticks; when each was written tells which side of a focus change it is.
+                dumps = {t: os.path.join(self.work, "%s-%d.json" % (label, t)) for t in range(40, 1200, 10)}
                 script = ["20 tap 320 768"] + ["%d dump-state %s" % (t, p) for t, p in sorted(dumps.items())]
                 game = Game(display, self.work, "focus-" + label, device=(640, 960), script=script)
                 display.x("xdotool", "windowfocus", game.window)
@@ -300,23 +342,31 @@ class DesktopWindow(unittest.TestCase):
                     ids = display.x("timeout", "10", "xdotool", "search", "--sync", "--onlyvisible", "--class",
                                     "Xmessage").split()
                     self.assertTrue(ids)
+                    def seen():  # (written at, frame counter) of each whole dump so far
+                        found = []
+                        for t, p in sorted(dumps.items()):
+                            state = read_dump(p)
+                            if state is not None and "battle" in state:
+                                found.append((os.path.getmtime(p), state["battle"]["frameCounter"]))
+                        return found
+
                     # A window manager hands the focus to a new window: give it back first.
                     display.x("xdotool", "windowactivate" if wm else "windowfocus", game.window)
-                    time.sleep(6.0)
+                    # Each side of a focus change lasts until it holds the dumps the checks below need.
+                    wait_for("the battle running", lambda: (lambda b: len(b) > 2 and b[-2] < b[-1])(
+                        [f for at, f in seen() if at < time.time() - 0.5]))
                     away = time.time()
                     display.x("xdotool", "windowactivate" if wm else "windowfocus", ids[0])
-                    time.sleep(5.0)
+                    wait_for("dumps while away", lambda: len(
+                        [f for at, f in seen() if away + 1.0 < at < time.time() - 0.2]) >= 2)
                     back = time.time()
                     display.x("xdotool", "windowactivate" if wm else "windowfocus", game.window)
-                    time.sleep(4.0)
+                    wait_for("dumps after coming back", lambda: (lambda a: len(a) >= 2 and a[0] < a[-1])(
+                        [f for at, f in seen() if at > back + 1.0]))
                 finally:
                     other.terminate()
                 game.stop()
-                seen = []  # (written at, frame counter)
-                for t, p in sorted(dumps.items()):
-                    if os.path.exists(p):
-                        with open(p) as f:
-                            seen.append((os.path.getmtime(p), json.load(f)["battle"]["frameCounter"]))
+                seen = seen()
                 before = [f for at, f in seen if at < away - 0.5]
                 frozen = [f for at, f in seen if away + 1.0 < at < back - 0.2]
                 after = [f for at, f in seen if at > back + 1.0]

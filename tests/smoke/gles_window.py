@@ -53,8 +53,9 @@ def run(squadrun, res, work, name, renderer, env=None):
     cmd = [squadrun, "--renderer", renderer, "--mute", "--device", DEVICE, "--clock", CLOCK, "--frames",
            str(FRAMES), "--preload", "launch", "--res", res, "--save-dir", os.path.join(folder, "save"),
            "--input", script, "--frame-log", log]
+    # Unpaced: the window steps its ticks as fast as it draws them; the script's ticks are the same.
     done = subprocess.run(cmd, cwd=folder, capture_output=True, text=True, timeout=300,
-                          env=dict(os.environ, **(env or {})))
+                          env=dict(os.environ, SQUADRUN_UNPACED="1", **(env or {})))
     if done.returncode != 0:
         fail("%s exited with %d: %s" % (name, done.returncode, done.stderr.strip()))
     for shot in SHOTS:
@@ -65,9 +66,17 @@ def run(squadrun, res, work, name, renderer, env=None):
     return folder, done.stderr, rows
 
 
-# The menu in a window resized from portrait to landscape: screenshotted well after the resize.
-RESIZED_SCRIPT = "240 screenshot resized.png\n"
-RESIZED_FRAMES = 250
+# The menu in a window resized from portrait to landscape: screenshotted well after the resize (sent as
+# soon as the window shows). Paced, so that the resize lands long before the screenshot's tick.
+RESIZED = (1000, 700)
+RESIZED_SCRIPT = "120 screenshot resized.png\n"
+RESIZED_FRAMES = 125
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
 
 
 def run_resized(squadrun, res, work, name, renderer):
@@ -82,13 +91,16 @@ def run_resized(squadrun, res, work, name, renderer):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         window = xvfb_window.find_window("gles_window")
-        subprocess.run(["xdotool", "windowsize", window, "1000", "700"], check=True)
+        subprocess.run(["xdotool", "windowsize", window, str(RESIZED[0]), str(RESIZED[1])], check=True)
         code = game.wait(timeout=120)
     except BaseException:
         xvfb_window.stop(game, "gles_window", timeout=10)
         raise
     if code != 0:
         fail("%s (resized) exited with %d" % (name, code))
+    shot = os.path.join(folder, "resized.png")
+    if png_size(shot) != RESIZED:
+        fail("%s (resized): the screenshot is %dx%d, not the resized window" % ((name,) + png_size(shot)))
     return folder
 
 

@@ -94,6 +94,12 @@ def read_xwd(data):
     order = "<" if byte_order == 0 else ">"
     shifts = [(m & -m).bit_length() - 1 for m in masks]
     rgb = bytearray(width * height * 3)
+    if step == 4 and all(m >> s == 0xFF for m, s in zip(masks, shifts)):
+        # Each channel a whole byte of the pixel (Xvfb's depth 24 is): sliced out, not decoded pixel by pixel.
+        at = [s // 8 if order == "<" else 3 - s // 8 for s in shifts]
+        rows = b"".join(pixels[y * bytes_per_line:y * bytes_per_line + width * 4] for y in range(height))
+        rgb[0::3], rgb[1::3], rgb[2::3] = rows[at[0]::4], rows[at[1]::4], rows[at[2]::4]
+        return width, height, bytes(rgb)
     for y in range(height):
         row = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
         for x in range(width):
@@ -160,12 +166,20 @@ def inner(squadrun, res, work):
     play = os.path.join(work, "play.txt")
     with open(play, "w") as f:
         f.write("5 tap 320 768\n")
+    # The player's controls file is read as the window opens: a bad line is named and the game starts.
+    os.makedirs(os.path.join(work, "save-probe"), exist_ok=True)
+    controls = os.path.join(work, "save-probe", "controls.txt")
+    with open(controls, "w") as f:
+        f.write("key j = left\nkey j left\n")
     for flags, told in (([], True), (["--renderer", "accelerated"], False), (["--renderer", "gles"], False)):
         run = subprocess.run([squadrun, "--mute", "--frames", "90", "--device", "%dx%d" % DEVICE, "--res", res,
                               "--save-dir", os.path.join(work, "save-probe"), "--input", play] + flags,
-                             capture_output=True, text=True, timeout=60)
+                             capture_output=True, text=True, timeout=60,
+                             env=dict(os.environ, SQUADRUN_UNPACED="1"))
         if run.returncode != 0:
             fail("the window run %s exited %d: %s" % (flags, run.returncode, run.stderr))
+        if "%s:2: expected CONTROL = ACTION" % controls not in run.stderr:
+            fail("the bad line of the controls file was not named: %s" % run.stderr)
         lines = [l for l in run.stderr.splitlines() if "draws on the CPU" in l]
         no_gl = "no accelerated renderer" in run.stderr
         if not no_gl and len(lines) != (1 if told else 0):

@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SITE = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build-web", "site")
@@ -44,6 +45,42 @@ def chromium():
         if path:
             return path
     return None
+
+
+def read_png(path):
+    """A PNG of 8-bit RGB or RGBA, not interlaced (what Chromium's screenshots are): width, height and its
+    rows of RGB triples."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], "big")
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, colour = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big"), body[9]
+        elif kind == b"IDAT":
+            idat += body
+    bpp = {2: 3, 6: 4}[colour]
+    raw, stride, rows, prev, at = zlib.decompress(idat), width * bpp, [], bytearray(width * bpp), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for x in range(stride):
+            a, b, c = line[x - bpp] if x >= bpp else 0, prev[x], prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
 
 
 class Browser:
@@ -218,9 +255,9 @@ class Page(unittest.TestCase):
 
     def to_css(self, design):
         """A design point (640 wide, y up) in the page's CSS pixels: the canvas is the viewport within
-        the portrait limits (3:4 at the widest, 9:21 at the narrowest), centred."""
+        the portrait limits (2:3 at the widest, 9:21 at the narrowest), centred."""
         width, height = self.browser.evaluate("[innerWidth, innerHeight]")
-        canvas_w, canvas_h = min(width, height * 3 / 4), min(height, width * 21 / 9)
+        canvas_w, canvas_h = min(width, height * 2 / 3), min(height, width * 21 / 9)
         left, top = (width - canvas_w) / 2, (height - canvas_h) / 2
         scale = canvas_w / 640
         return left + design[0] * scale, top + canvas_h - design[1] * scale
@@ -245,8 +282,8 @@ class Page(unittest.TestCase):
     def named(self, name):
         return self.node(lambda n: n.get("name") == name, name)
 
-    def load(self, name):
-        """Opens the page and taps the cover once the files are in."""
+    def load(self, name, viewport=(WIDTH, HEIGHT)):
+        """Opens the page and taps the cover once the files are in (in the middle of `viewport`)."""
         b = self.browser
         t0 = time.time()
         b.navigate(self.url)
@@ -254,7 +291,7 @@ class Page(unittest.TestCase):
                    "document.getElementById('cover').classList.contains('ready')", 90, "TAP TO PLAY")
         ready = b.evaluate("performance.now()")
         b.screenshot(os.path.join(OUT, name + "-cover.png"))
-        b.tap(WIDTH / 2, HEIGHT / 2)
+        b.tap(viewport[0] / 2, viewport[1] / 2)
         b.wait_for("window.squadrunFirstFrameMs !== undefined", 30, "the first frame")
         tapped_to_frame = b.evaluate("window.squadrunFirstFrameMs") - ready
         self.wait_screen("FirstPage")
@@ -381,7 +418,7 @@ class Page(unittest.TestCase):
             (360, 640, 2, True, 2, False),  # the shots of the tests above
             (360, 640, 3, True, 2, True),  # 1080 device pixels: 1.69 per design unit
             (480, 854, 3, True, 3, False),  # 1440: 2.25
-            (1280, 720, 1, False, 1, True),  # the canvas is 540 wide within the portrait limits
+            (1280, 720, 1, False, 1, True),  # the canvas is 480 wide within the portrait limits
         ]
         try:
             for width, height, ratio, mobile, scale, screens in cases:
@@ -403,6 +440,45 @@ class Page(unittest.TestCase):
                     self.wait_screen("BattleScene")
                     time.sleep(1.5)
                     b.screenshot(os.path.join(OUT, name + "-battle.png"))
+        finally:
+            b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
+                   mobile=True)
+
+    def test_7_text_is_rasterised_again_when_the_page_shrinks(self):
+        """A page shrunk five times on the menu draws its text as sharp as a page opened at the small size:
+        the titles and the coin count are rasterised again for the canvas's new scale, not downscaled from
+        the old raster (which loses thin strokes)."""
+        b = self.browser
+        small, large = (120, 213), (600, 1065)
+
+        def shot(name):
+            b.screenshot(os.path.join(OUT, name))
+            return read_png(os.path.join(OUT, name))
+
+        try:
+            b.call("Emulation.setDeviceMetricsOverride", width=small[0], height=small[1], deviceScaleFactor=3,
+                   mobile=True)
+            self.load("12-small", small)
+            time.sleep(0.5)
+            opened = shot("12-small-menu.png")
+            b.call("Emulation.setDeviceMetricsOverride", width=large[0], height=large[1], deviceScaleFactor=3,
+                   mobile=True)
+            self.load("12-large", large)
+            b.call("Emulation.setDeviceMetricsOverride", width=small[0], height=small[1], deviceScaleFactor=3,
+                   mobile=True)
+            b.wait_for("document.getElementById('canvas').width === %d" % (small[0] * 3), 10, "the smaller canvas")
+            time.sleep(0.5)
+            shrunk = shot("12-shrunk-menu.png")
+            self.assertEqual(opened[:2], shrunk[:2])
+            width, height, _ = opened
+            scale = width / 640
+            # PLAY's title and the coin count (design units, y up): letters white or gold on the art.
+            for what, (x0, y0, x1, y1) in {"PLAY": (250, 740, 390, 796), "coins": (185, 72, 230, 120)}.items():
+                cols = range(int(x0 * scale), int(x1 * scale))
+                rows = range(int(height - y1 * scale), int(height - y0 * scale))
+                diff = sum(abs(opened[2][y][x][k] - shrunk[2][y][x][k]) for y in rows for x in cols for k in range(3))
+                mean = diff / (len(rows) * len(cols) * 3)
+                self.assertLess(mean, 3, "%s differs from a fresh raster by %.1f a channel" % (what, mean))
         finally:
             b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
                    mobile=True)

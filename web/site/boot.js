@@ -30,12 +30,12 @@
 
   // The art set the game will choose for this canvas, by the engine's rule: SDL makes the backing
   // store floor(CSS size x device pixel ratio) (the CSS size rounded, as args() passes it), the canvas
-  // is that frame within the portrait limits (at most 3:4, here only the width matters), and the set
+  // is that frame within the portrait limits (at most 2:3, here only the width matters), and the set
   // is the least dense one that the canvas enlarges by at most 5 % (the engine computes in floats).
   function artScaleFor(cssWidth, cssHeight, ratio) {
     var w = Math.floor(Math.max(1, Math.round(cssWidth)) * ratio);
     var h = Math.floor(Math.max(1, Math.round(cssHeight)) * ratio);
-    if (w > h * 0.75) w = Math.max(1, Math.round(h * 0.75));
+    if (w > h * 2 / 3) w = Math.max(1, Math.floor(h * 2 / 3 + 1e-6));
     var perUnit = Math.fround(Math.fround(w) / 640);
     var slack = Math.fround(1.05);
     if (!isFinite(perUnit) || perUnit <= slack) return 1;

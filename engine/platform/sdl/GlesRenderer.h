@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DrawList.h"
+#include "platform/sdl/FrameRenderer.h"
 
 #include <SDL.h>
 
@@ -22,7 +23,7 @@ struct GlesFunctions;
 // Per frame the whole list's vertices go to the GPU in one streamed buffer, as the scene wrote them
 // (design units and texel coordinates: the vertex shader maps them to the target), and each command is one
 // draw call. The radial transition's snapshot is an offscreen framebuffer of the frame's size.
-class GlesRenderer {
+class GlesRenderer final : public FrameRenderer {
 public:
     /// Makes an OpenGL ES 3 context on `window` (made with SDL_WINDOW_OPENGL) and compiles the shader;
     /// nullptr with `why` set when any of it fails (the window is then left as it was). When `refuse`
@@ -31,7 +32,7 @@ public:
     static std::unique_ptr<GlesRenderer> create(SDL_Window* window, bool vsync, std::string& why,
                                                 const char* (*refuse)(const std::string&) = nullptr,
                                                 const char** refused = nullptr);
-    ~GlesRenderer();
+    ~GlesRenderer() override;
     GlesRenderer(const GlesRenderer&) = delete;
     GlesRenderer& operator=(const GlesRenderer&) = delete;
 
@@ -39,18 +40,22 @@ public:
     const std::string& deviceName() const { return device; }
     /// The drawable's size in pixels (larger than the window on a high-density screen).
     void drawableSize(int& w, int& h) const;
+    bool outputSize(int& w, int& h) const override {
+        drawableSize(w, h);
+        return true;
+    }
     /// Clears the back buffer and draws `list` into it (the snapshot target must be captured first).
-    void draw(const DrawList& list, float scale, int frameWidth, int frameHeight);
+    void draw(const DrawList& list, float scale, int frameWidth, int frameHeight) override;
     /// Draws `snapshot` into the offscreen target that SnapshotTriangles sample.
-    void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
-    void present();
+    void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight) override;
+    void present() override;
     /// The back buffer as RGBA8 rows top to bottom.
-    bool readPixels(std::vector<uint8_t>& rgba, int width, int height);
+    bool readPixels(std::vector<uint8_t>& rgba, int width, int height) override;
     /// Uploads `texture` now unless it already is.
-    void prepare(const TexturePtr& texture);
+    void prepare(const TexturePtr& texture) override;
     /// When set, a picture's CPU pixels are freed once it is uploaded: the GPU copy is all that draws it.
     void setReleasePixels(bool release) { releasePixels = release; }
-    size_t uploadCount() const { return uploads.size(); }
+    size_t uploadCount() const override { return uploads.size(); }
 
 private:
     GlesRenderer() = default;

@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlInput.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace eng {
@@ -9,70 +10,53 @@ namespace {
 // A left stick nearer the centre than this (of full travel) is at rest: worn sticks never quite centre.
 constexpr float kDeadZone = 0.3f;
 
-bool keyOf(SDL_Keycode sym, InputKey& key) {
-    switch (sym) {
-    case SDLK_LEFT:
-    case SDLK_a:
-        key = InputKey::Left;
-        return true;
-    case SDLK_RIGHT:
-    case SDLK_d:
-        key = InputKey::Right;
-        return true;
-    case SDLK_UP:
-    case SDLK_w:
-        key = InputKey::Up;
-        return true;
-    case SDLK_DOWN:
-    case SDLK_s:
-        key = InputKey::Down;
-        return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        key = InputKey::Enter;
-        return true;
-    case SDLK_SPACE:
-        key = InputKey::Space;
-        return true;
-    case SDLK_TAB:
-        key = InputKey::Tab;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool padKeyOf(Uint8 button, InputKey& key) {
-    switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-        key = InputKey::Left;
-        return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-        key = InputKey::Right;
-        return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        key = InputKey::Up;
-        return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-        key = InputKey::Down;
-        return true;
-    case SDL_CONTROLLER_BUTTON_A:
-        key = InputKey::GamepadA;
-        return true;
-    case SDL_CONTROLLER_BUTTON_Y:
-        key = InputKey::GamepadY;
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Keyboard sources are their key codes (positive); a gamepad button is negative, unique per pad.
 int64_t padSource(SDL_JoystickID pad, Uint8 button) {
     return -(static_cast<int64_t>(pad) * 64 + button) - 1;
 }
 
+std::string lowerCase(const char* text) {
+    std::string out = text ? text : "";
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
 } // namespace
+
+std::string SdlInput::keyName(SDL_Keycode sym) {
+    const std::string name = lowerCase(SDL_GetKeyName(sym));
+    return name.empty() ? "" : "key " + name;
+}
+
+std::string SdlInput::buttonName(Uint8 button) {
+    const std::string name =
+        lowerCase(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button)));
+    return name.empty() ? "" : "pad " + name;
+}
+
+bool SdlInput::knowsControl(const std::string& control) {
+    if (control.rfind("key ", 0) == 0) {
+        const SDL_Keycode sym = SDL_GetKeyFromName(control.c_str() + 4);
+        return sym != SDLK_UNKNOWN && keyName(sym) == control;
+    }
+    if (control.rfind("pad ", 0) == 0)
+        return SDL_GameControllerGetButtonFromString(control.c_str() + 4) != SDL_CONTROLLER_BUTTON_INVALID;
+    return false;
+}
+
+void SdlInput::setBindings(ControlBindings table, std::vector<InputEvent>& out) {
+    releaseAll(out);
+    bindings = std::move(table);
+}
+
+void SdlInput::control(const std::string& name, int64_t source, bool down, std::vector<InputEvent>& out) {
+    const ControlAction* action = name.empty() ? nullptr : bindings.find(name);
+    if (!action) return;
+    if (!action->back)
+        hold(action->key, source, down, out);
+    else if (!down)
+        emit(InputEvent::Kind::KeyBack, out);
+}
 
 SdlInput::~SdlInput() {
     closeGamepads();
@@ -288,20 +272,18 @@ void SdlInput::windowEvent(const SDL_WindowEvent& window, float pixelRatio, std:
 
 void SdlInput::keyEvent(const SDL_KeyboardEvent& key, std::vector<InputEvent>& out) {
     const SDL_Keycode sym = key.keysym.sym;
-    InputKey mapped;
-    if (key.type == SDL_KEYDOWN) {
-        if (key.repeat != 0) return;
-        if (sym == SDLK_F11)
-            emit(InputEvent::Kind::ToggleFullscreen, out);
-        else if (keyOf(sym, mapped))
-            hold(mapped, sym, true, out);
+    const bool down = key.type == SDL_KEYDOWN;
+    if (down && key.repeat != 0) return;
+    // The window's own keys: fullscreen, and a phone's back key (on release, as a phone acts on it).
+    if (sym == SDLK_F11) {
+        if (down) emit(InputEvent::Kind::ToggleFullscreen, out);
         return;
     }
-    // The back key acts when released, as a phone's does.
-    if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK || sym == SDLK_p)
-        emit(InputEvent::Kind::KeyBack, out);
-    else if (keyOf(sym, mapped))
-        hold(mapped, sym, false, out);
+    if (sym == SDLK_AC_BACK) {
+        if (!down) emit(InputEvent::Kind::KeyBack, out);
+        return;
+    }
+    control(keyName(sym), sym, down, out);
 }
 
 // The pad's buttons it held are let go and the stick passes to the next pad off its rest.
@@ -311,20 +293,15 @@ void SdlInput::gamepadRemoved(SDL_JoystickID id, std::vector<InputEvent>& out) {
     if (it->second.controller) SDL_GameControllerClose(it->second.controller);
     gamepads.erase(it);
     for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-        InputKey key;
-        if (padKeyOf(b, key)) hold(key, padSource(id, b), false, out);
+        const ControlAction* action = bindings.find(buttonName(b));
+        if (action && !action->back) hold(action->key, padSource(id, b), false, out);
     }
     steerStick(out);
 }
 
 void SdlInput::gamepadButton(const SDL_ControllerButtonEvent& button, std::vector<InputEvent>& out) {
-    const bool down = button.type == SDL_CONTROLLERBUTTONDOWN;
-    InputKey key;
-    if (button.button == SDL_CONTROLLER_BUTTON_START) {
-        if (!down) emit(InputEvent::Kind::KeyBack, out);
-    } else if (padKeyOf(button.button, key)) {
-        hold(key, padSource(button.which, button.button), down, out);
-    }
+    control(buttonName(button.button), padSource(button.which, button.button),
+            button.type == SDL_CONTROLLERBUTTONDOWN, out);
 }
 
 void SdlInput::gamepadAxis(const SDL_ControllerAxisEvent& axis, std::vector<InputEvent>& out) {

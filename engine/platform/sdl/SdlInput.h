@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ControlBindings.h"
 #include "platform/Platform.h"
 
 #include <SDL.h>
@@ -19,11 +20,12 @@ namespace eng {
 // touch screen arrives once; Background and Foreground alternate, and the app is in the background while
 // its window is minimised or has lost the focus (a restore without a minimise says nothing).
 //
-// Keys: arrows and WASD, and a gamepad's d-pad, are the four directions; Enter, Space and Tab; a gamepad's
-// A and Y. A key is pressed once when its first source goes down and released when the last lets go, and
+// Keys and gamepad buttons do what the bindings the game gives say (ControlBindings; none until it gives
+// them). A key is pressed once when its first source goes down and released when the last lets go, and
 // every held key is released (and the stick centred) when the focus goes, since the key-ups would be lost.
-// Esc, P, the phone's back key and a gamepad's Start are the back key, on release. Gamepads come and go
-// through SDL's game-controller events; the first left stick outside its dead zone steers.
+// A control bound to the back key acts on release. F11 (fullscreen) and a phone's back key are the
+// window's own and bound to nothing. Gamepads come and go through SDL's game-controller events; the first
+// left stick outside its dead zone steers.
 class SdlInput {
 public:
     SdlInput() = default;
@@ -34,6 +36,13 @@ public:
     /// Translates one SDL event; `windowSize` is the window in SDL window coordinates and `pixelRatio` the
     /// device pixels per window coordinate (1 unless the drawable is larger than the window).
     void translate(const SDL_Event& event, Size windowSize, float pixelRatio, std::vector<InputEvent>& out);
+    /// What keys and gamepad buttons do from now on (held keys are let go first).
+    void setBindings(ControlBindings table, std::vector<InputEvent>& out);
+    /// The name a binding gives a key or button ("key a", "pad start"); empty for one SDL has no name for.
+    static std::string keyName(SDL_Keycode sym);
+    static std::string buttonName(Uint8 button);
+    /// True when `control` names a key or gamepad button SDL knows.
+    static bool knowsControl(const std::string& control);
     /// True while the left mouse button is down as finger 0.
     bool mouseHeld() const { return mouseDown; }
 
@@ -61,6 +70,8 @@ private:
     void updateBackground(std::vector<InputEvent>& out);
     void letGoOfEverything(std::vector<InputEvent>& out);
     void hold(InputKey key, int64_t source, bool down, std::vector<InputEvent>& out);
+    /// A bound control going down or up: its key held or let go, or the back key on release.
+    void control(const std::string& name, int64_t source, bool down, std::vector<InputEvent>& out);
     void releaseAll(std::vector<InputEvent>& out);
     void setStick(float x, float y, std::vector<InputEvent>& out);
     void steerStick(std::vector<InputEvent>& out);
@@ -69,6 +80,7 @@ private:
     int64_t touchIdFor(SDL_FingerID finger);
     void touchEvent(InputEvent::Kind kind, int64_t id, float x, float y, std::vector<InputEvent>& out);
 
+    ControlBindings bindings;
     bool mouseDown = false;
     bool inBackground = false;
     bool minimized = false;

@@ -3,6 +3,8 @@
 #include "platform/Platform.h"
 #include "platform/sdl/GlesRenderer.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/SdlOptions.h"
+#include "platform/sdl/SdlRenderer.h"
 #include "platform/sdl/WindowPlacement.h"
 
 #include <SDL.h>
@@ -10,45 +12,18 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace eng {
 
-// How the SDL backend opens. Headless: no window or video driver, SDL's software renderer on an offscreen
-// surface, and no sound.
-struct SdlOptions {
-    bool headless = false;
-    int width = 640; // device pixels
-    int height = 960;
-    std::string title; // the window's, given by the program
-    // Auto: the accelerated renderer unless its OpenGL rasterises on the CPU (llvmpipe, softpipe, swrast),
-    // where SDL's software renderer draws the same frames for a fraction of the CPU time and memory.
-    // Accelerated and Software: SDL's renderers. Gles: our own OpenGL ES 3 renderer (GlesRenderer); when
-    // its context or shader cannot be made, one log line and SDL's renderers as Auto picks them.
-    enum class Renderer { Auto, Accelerated, Software, Gles } renderer = Renderer::Auto;
-    bool mute = false;
-    // A window only. The first window is the largest of the width : height shape whose frame fits the
-    // display's usable area, centred, unless `remembered` still fits some display; then it is that.
-    bool fitToDisplay = false;
-    std::optional<WindowGeometry> remembered;
-    // A picture file for the window's icon; none when empty or unreadable.
-    std::string iconPath;
-    bool vsync = true; // present on the display's refresh when the driver offers it
-    // Free a picture's CPU pixels once it is uploaded (a window: the renderer's copy is all that draws it).
-    // Never in a headless run, whose textures may be drawn again by another platform in the same process.
-    bool releasePixels = false;
-};
-
-// The desktop backend: a window (or an offscreen surface) drawn with SDL_Renderer or our own OpenGL ES 3
-// renderer (GlesRenderer, which draws the same pixels), SDL input and our mixer on SDL audio.
+// The desktop backend: a window (or an offscreen surface) drawn by our own OpenGL ES 3 renderer
+// (GlesRenderer) or by SDL's renderers (SdlRenderer), which show the same pixels; SDL input; our mixer on
+// SDL audio. It opens as an offscreen surface with SDL's software renderer (headless), or as a window with
+// the renderer SdlOptions::renderer chooses.
 //
 // Drawing: design units become device pixels as (canvas x + x * scale, canvas bottom - y * scale), so the
 // design origin sits at the bottom left of the list's canvas; nothing is drawn outside the canvas, and the
-// bands beside it stay black. Every picture is straight alpha and drawn with SDL_BLENDMODE_BLEND (copied
-// without blending where it has no transparency and is drawn at full opacity);
-// vertex colours tint and fade it. Each Texture is uploaded once, keyed by its id, and the upload is dropped
-// once the Texture itself is gone.
+// bands beside it stay black.
 //
 // Headless runs do not rasterise in render(): they keep a pointer to the list and rasterise it when pixels
 // are asked for, so thousands of frames cost nothing here. The list passed to render() must therefore stay
@@ -75,7 +50,7 @@ public:
     /// Rasterises the last rendered list and reads it back as RGBA8 rows top to bottom, frame-sized.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     /// SDL's renderer, for benchmarks that compare against raw SDL calls; nullptr on our own renderer.
-    SDL_Renderer* sdlRenderer() const { return renderer; }
+    SDL_Renderer* sdlRenderer() const { return sdl ? sdl->sdlRenderer() : nullptr; }
     /// True when our own OpenGL ES 3 renderer draws.
     bool glesRenderer() const { return gles != nullptr; }
     /// A name for the renderer in use: "gles (DEVICE)", or SDL's renderer's name.
@@ -84,30 +59,24 @@ public:
     /// nullptr when it names none.
     static const char* cpuRasteriserIn(const std::string& glRenderer);
     /// True when the software renderer is in use (asked for, headless, or the accelerated one failed).
-    bool softwareRenderer() const { return software; }
+    bool softwareRenderer() const { return sdl && sdl->software(); }
     /// The window's last ordinary place (neither maximised, fullscreen nor minimised) and whether it is
     /// maximised, to come back to next time; nullopt headless.
     std::optional<WindowGeometry> windowGeometry() const;
     /// Textures currently uploaded (tests check that dead ones are dropped).
-    size_t uploadCount() const { return gles ? gles->uploadCount() : uploads.size(); }
+    size_t uploadCount() const { return drawer->uploadCount(); }
 
 private:
     explicit SdlPlatform(const SdlOptions& opts) : options(opts) {}
     bool open();
+    bool openOffscreen();
+    /// The window, then our renderer on it or (failing that, or not asked for) SDL's.
+    bool openWindowAndRenderer();
     bool openWindow(bool opengl);
     /// Starts our renderer; with `cpu`, refuses a CPU rasteriser and sets `*cpu` to its name.
     bool openGles(const char** cpu = nullptr);
-    struct Upload {
-        std::weak_ptr<const Texture> source;
-        SDL_Texture* texture = nullptr; // null when the upload failed: such a picture draws nothing
-    };
-    SDL_Texture* textureFor(const TexturePtr& texture);
-    void sweepUploads();
-    void drawSoftware(SDL_Texture* tex, const std::vector<SDL_Vertex>& vertices);
-    void chooseSampling(SDL_Texture* tex, const Texture& texture, const Vertex* src, float ox, float bottom,
-                        float scale);
-    void drawCommands(const DrawList& list, float scale, int frameWidth, int frameHeight, bool allowSnapshot);
-    void captureSnapshot(const DrawList& snapshot, float scale, int frameWidth, int frameHeight);
+    /// SDL's renderer on the window; `cpu` names the CPU rasteriser our renderer's context found, if any.
+    bool openSdlRenderer(const char* cpu);
     void outputSize(int& w, int& h) const;
     void toggleFullscreen();
     void placeWindow();
@@ -116,11 +85,12 @@ private:
     SdlOptions options;
     bool videoInit = false;
     bool gamepadInit = false;
-    bool software = false;
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr; // the headless target
-    SDL_Renderer* renderer = nullptr;
-    std::unique_ptr<GlesRenderer> gles; // our own renderer; SDL's `renderer` is null while it draws
+    // Exactly one of the two draws once open; `drawer` is that one.
+    std::unique_ptr<GlesRenderer> gles;
+    std::unique_ptr<SdlRenderer> sdl;
+    FrameRenderer* drawer = nullptr;
     std::unique_ptr<AudioDevice> audioDevice;
     SdlInput input;
     int reportedWidth = 0; // the frame size last reported
@@ -131,18 +101,8 @@ private:
     WindowGeometry ordinary;       // the last place the window had while neither maximised nor fullscreen
     bool maximizedNow = false;
 
-    std::unordered_map<uint64_t, Upload> uploads;
-    unsigned framesSinceSweep = 0;
-    size_t uploadsAtSweep = 0;
-    // Reused every command: the frame loop allocates nothing once warm.
-    std::vector<SDL_Vertex> scratch;
-    std::vector<SDL_Vertex> softScratch; // scratch rearranged for the software renderer
-
     const DrawList* lastList = nullptr;
     float lastScale = 1;
-    SDL_Texture* snapshotTarget = nullptr;
-    int snapshotWidth = 0;
-    int snapshotHeight = 0;
 };
 
 } // namespace eng

@@ -33,7 +33,7 @@ TEST(FixedWidthPolicy, VisibleSizeFollowsTheFrameAspect) {
 }
 
 TEST(CanvasPolicy, TheCanvasIsTheFramesShapeClampedToPhoneShapesAndCentred) {
-    // Device pixels, origin top left; the canvas is 9:21 to 3:4, and the fixed-width rule applies to it.
+    // Device pixels, origin top left; the canvas is 9:21 to 2:3, and the fixed-width rule applies to it.
     struct Case {
         float w, h;
         Rect canvas;
@@ -42,9 +42,14 @@ TEST(CanvasPolicy, TheCanvasIsTheFramesShapeClampedToPhoneShapesAndCentred) {
         {640, 960, {0, 0, 640, 960}, 960}, // a phone shape fills the frame
         {720, 1280, {0, 0, 720, 1280}, 1138},
         {1080, 2520, {0, 0, 1080, 2520}, 1494}, // exactly 9:21
-        {768, 1024, {0, 0, 768, 1024}, 854},    // exactly 3:4
-        {1280, 720, {370, 0, 540, 720}, 854},   // landscape: bands left and right
-        {1920, 1080, {555, 0, 810, 1080}, 854},
+        {1200, 1800, {0, 0, 1200, 1800}, 960},  // exactly 2:3
+        // Wider than 2:3: bands left and right, the canvas's width rounded down so that the visible
+        // height never falls below 960 (682.67 wide gives 961; 683 would give 959.6, rounded up to 960,
+        // but not on every frame).
+        {768, 1024, {43, 0, 682, 1024}, 961}, // 3:4, a tablet
+        {640, 900, {20, 0, 600, 900}, 960},
+        {1280, 720, {400, 0, 480, 720}, 960}, // landscape
+        {1920, 1080, {600, 0, 720, 1080}, 960},
         {600, 1300, {0, 0, 600, 1300}, 1387},  // 0.46: still a phone shape
         {300, 1000, {0, 150, 300, 700}, 1494}, // narrower than 9:21: bands above and below
         {200, 300, {0, 0, 200, 300}, 960},
@@ -88,20 +93,24 @@ TEST_F(DirectorTest, AScreenBuiltBeforeAResizeIsShownWholeAndTheNextFillsTheCanv
     runScene(); // laid out for 640 x 960
     InputEvent e;
     e.kind = InputEvent::Kind::Resized;
-    e.width = 1280;
-    e.height = 720;
+    e.width = 600;
+    e.height = 1000;
     tick({e});
-    // The running screen keeps its 2:3 shape: 480 x 720 in the middle, not cut to the new 3:4 canvas.
-    EXPECT_EQ(director()->getView()->getCanvasRect(), Rect(400, 0, 480, 720));
-    EXPECT_EQ(director()->getLastDrawList().canvas, Rect(400, 0, 480, 720));
-    const Vec2 top = director()->getView()->deviceToDesign(640, 0);
+    // The running screen keeps its 2:3 shape: 600 x 900 in the middle, not stretched to the new 3:5 canvas.
+    EXPECT_EQ(director()->getView()->getCanvasRect(), Rect(0, 50, 600, 900));
+    EXPECT_EQ(director()->getLastDrawList().canvas, Rect(0, 50, 600, 900));
+    const Vec2 top = director()->getView()->deviceToDesign(300, 50);
     EXPECT_NEAR(top.x, 320, 1e-3);
     EXPECT_NEAR(top.y, 960, 1e-3);
-    // A screen built now reads the new visible size and fills the canvas the policy gives.
-    EXPECT_EQ(director()->getVisibleSize(), Size(640, 854));
+    // What is laid over it and what is drawn of it keep its size; a screen built now reads the new one.
+    EXPECT_EQ(director()->getRunningVisibleSize(), Size(640, 960));
+    EXPECT_EQ(director()->getLastDrawList().designSize, Size(640, 960));
+    EXPECT_EQ(director()->getVisibleSize(), Size(640, 1067));
     director()->replaceScene(Scene::create());
     tick();
-    EXPECT_EQ(director()->getView()->getCanvasRect(), Rect(370, 0, 540, 720));
+    EXPECT_EQ(director()->getView()->getCanvasRect(), Rect(0, 0, 600, 1000));
+    EXPECT_EQ(director()->getRunningVisibleSize(), Size(640, 1067));
+    EXPECT_EQ(director()->getLastDrawList().designSize, Size(640, 1067));
 }
 
 class Lifecycle : public Scene {

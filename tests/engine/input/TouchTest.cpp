@@ -149,7 +149,7 @@ TEST_F(TouchTest, TouchesArriveInDesignUnitsByTheFixedWidthScale) {
 }
 
 TEST_F(TouchTest, TouchesMapThroughTheCanvasAndThoseBegunInABandReachNothing) {
-    // 1280 x 720: the canvas is 540 x 720 at x 370, scale 0.84375, visible 640 x 854.
+    // 1280 x 720: the canvas is 480 x 720 at x 400, scale 0.75, visible 640 x 960.
     platform.setFrameSize({1280, 720});
     director()->setPlatform(&platform);
     director()->getView()->setShownDesignSize(director()->getVisibleSize()); // a screen built for this frame
@@ -173,7 +173,7 @@ TEST_F(TouchTest, TouchesMapThroughTheCanvasAndThoseBegunInABandReachNothing) {
         return e;
     };
     // Finger 1 on the canvas, finger 2 in the left band; both then slide (2 onto the canvas) and lift.
-    tick({event(Kind::TouchesBegan, {{1, 370 + 270, 720 - 168.75f}, {2, 100, 300}})});
+    tick({event(Kind::TouchesBegan, {{1, 400 + 240, 720 - 150}, {2, 100, 300}})});
     tick({event(Kind::TouchesMoved, {{1, 1000, 300}, {2, 640, 300}})});
     tick({event(Kind::TouchesEnded, {{1, 1000, 300}, {2, 640, 300}})});
     ASSERT_EQ(began.size(), 1u);

@@ -124,8 +124,8 @@ TEST_F(Hits, ABulletHurtsOnlyTheFirstLivingZombieButEveryBoxItOverlaps) {
 }
 
 TEST_F(Hits, ACrowdIsSearchedInListOrderWhereverTheFirstOverlappingZombieStands) {
-    // Forty zombies in a ring around (320, 500), none on it, so every run of them has a union box that
-    // covers the bullet while no member does; then one on the spot deep in the list, and one after it.
+    // Forty zombies in a ring around (320, 500), none on it; then one on the spot deep in the list, and
+    // one after it.
     for (int i = 0; i < 40; ++i) {
         const float angle = static_cast<float>(i) * 0.157f;
         addZombie(320 + 150 * std::cos(angle), 500 + 150 * std::sin(angle));
@@ -137,29 +137,6 @@ TEST_F(Hits, ACrowdIsSearchedInListOrderWhereverTheFirstOverlappingZombieStands)
     EXPECT_EQ(later->life, 25);
     for (size_t i = 0; i < 40; ++i)
         EXPECT_EQ(battle->zombieList.at(i)->life, 25) << i;
-}
-
-// The pass skips a run of zombies whose union box misses the bullet. Crowds of sizes around the run's
-// length, the bullet on one zombie at every place where a skip starts, ends or lands; every other zombie
-// stands far off, so each run around the target is clear. Exactly the target is hit, wherever it stands.
-TEST_F(Hits, TheBulletFindsItsZombieAtEveryPlaceAroundTheRunsOfSixteen) {
-    const size_t run = BattleScene::kHitBlock;
-    for (size_t crowd : {run - 1, run, run + 1, 2 * run - 1, 2 * run, 2 * run + 1, 3 * run + 2}) {
-        for (size_t target :
-             {size_t{0}, size_t{1}, run - 1, run, run + 1, 2 * run - 1, 2 * run, 2 * run + 1, crowd - 1}) {
-            if (target >= crowd) continue;
-            SCOPED_TRACE("crowd " + std::to_string(crowd) + ", target " + std::to_string(target));
-            battle->zombieList.clear();
-            std::vector<ZombieObject*> zombies;
-            for (size_t i = 0; i < crowd; ++i)
-                zombies.push_back(i == target ? addZombie(320, 500) : addZombie(100, 900));
-            BulletObject* b = bullet(320, 500, 5);
-            battle->hitSquadBullet(b);
-            EXPECT_TRUE(b->isSpent);
-            for (size_t i = 0; i < crowd; ++i)
-                EXPECT_EQ(zombies[i]->life, i == target ? 20 : 25) << "zombie " << i;
-        }
-    }
 }
 
 // A call outside the frame loop's pass opens and closes a pass of its own: the next lone call sees the

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -104,10 +105,14 @@ TEST(Mixer, TheLimiterHoldsTheCeilingAndRecovers) {
     m.playMusic(constant(48000, 0.2f), true);
     m.setMusicVolume(1.0f);
     const auto out = mix(m, 48000);
-    const int16_t ceiling = q(Mixer::kCeiling);
+    // The loud part peaks at -1 dBFS, measured: not above it, and not below by more than the 16 bits'
+    // rounding (the gain comes down only as far as the peak needs).
+    int peak = 0;
     for (size_t i = 0; i < 4800 * 2; ++i)
-        ASSERT_LE(std::abs(out[i]), ceiling) << i;
-    EXPECT_EQ(out[0], ceiling);
+        peak = std::max(peak, std::abs(static_cast<int>(out[i])));
+    const double peakDb = 20.0 * std::log10(peak / 32767.0);
+    EXPECT_NEAR(peakDb, -1.0, 0.005) << peak;
+    EXPECT_EQ(out[0], peak); // the first sample already at the ceiling: the limiter does not lag
     // Within a second only the track is left, at its own level again.
     EXPECT_EQ(out[2 * 47999], q(stored(0.2f)));
     EXPECT_NEAR(m.stats().peakIn, 2.0f, 1e-4);

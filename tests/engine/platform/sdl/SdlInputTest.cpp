@@ -1,5 +1,5 @@
 // SDL events in, engine input events out: the mouse as finger 0, real fingers with their own ids, the
-// touch-synthesised mouse ignored, and the window's lifecycle.
+// touch-synthesised mouse ignored, the window's lifecycle, and keys and buttons through the bindings.
 #include "platform/sdl/SdlInput.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +105,28 @@ std::string describe(const std::vector<InputEvent>& events) {
     return s;
 }
 
+// A table like the one the game gives (the game's own is tested with the game): arrows, WASD and the
+// d-pad steer, Return, Space, Tab, A and Y press, Esc, P and Start are the back key.
+ControlBindings gameLike() {
+    ControlBindings b;
+    const std::pair<const char*, InputKey> keys[] = {
+        {"key left", InputKey::Left},   {"key a", InputKey::Left},  {"pad dpleft", InputKey::Left},
+        {"key right", InputKey::Right}, {"key d", InputKey::Right}, {"key up", InputKey::Up},
+        {"key w", InputKey::Up},        {"pad dpup", InputKey::Up}, {"key return", InputKey::Enter},
+        {"key space", InputKey::Space}, {"key tab", InputKey::Tab}, {"pad a", InputKey::GamepadA},
+        {"pad y", InputKey::GamepadY}};
+    for (const auto& [control, key] : keys)
+        b.bind(control, ControlAction{false, key});
+    for (const char* back : {"key escape", "key p", "pad start"})
+        b.bind(back, ControlAction{true});
+    return b;
+}
+
+void bindTo(SdlInput& input, ControlBindings bindings = gameLike()) {
+    std::vector<InputEvent> none;
+    input.setBindings(std::move(bindings), none);
+}
+
 struct Case {
     const char* name;
     std::vector<SDL_Event> events;
@@ -196,6 +218,7 @@ TEST(SdlInput, TranslatesEventSequences) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SdlInput input;
+        bindTo(input);
         std::vector<InputEvent> out;
         for (const SDL_Event& e : c.events)
             input.translate(e, {640, 960}, c.pixelRatio, out);
@@ -203,11 +226,51 @@ TEST(SdlInput, TranslatesEventSequences) {
     }
 }
 
+// The bindings are all the keys and buttons do: a key bound anew steers, an unbound one is silent, a
+// button bound to the back key acts on release; F11 and a phone's back key are the window's own.
+TEST(SdlInput, KeysAndButtonsDoWhatTheBindingsSay) {
+    ControlBindings b = gameLike();
+    b.bind("key j", ControlAction{false, InputKey::Left});
+    b.bind("pad b", ControlAction{true});
+    b.unbind("key a");
+    SdlInput input;
+    bindTo(input, b);
+    std::vector<InputEvent> out;
+    for (const SDL_Event& e :
+         {key(SDL_KEYDOWN, SDLK_j), key(SDL_KEYUP, SDLK_j), key(SDL_KEYDOWN, SDLK_a), key(SDL_KEYUP, SDLK_a),
+          padButton(SDL_CONTROLLERBUTTONDOWN, 1, SDL_CONTROLLER_BUTTON_B),
+          padButton(SDL_CONTROLLERBUTTONUP, 1, SDL_CONTROLLER_BUTTON_B), key(SDL_KEYUP, SDLK_AC_BACK),
+          key(SDL_KEYDOWN, SDLK_F11)})
+        input.translate(e, {640, 960}, 1, out);
+    EXPECT_EQ(describe(out), "Press Left; Release Left; Back; Back; ToggleFullscreen");
+
+    // Without bindings no key or button does anything of the game's.
+    SdlInput bare;
+    out.clear();
+    for (const SDL_Event& e : {key(SDL_KEYDOWN, SDLK_LEFT), key(SDL_KEYUP, SDLK_ESCAPE),
+                               padButton(SDL_CONTROLLERBUTTONUP, 1, SDL_CONTROLLER_BUTTON_START)})
+        bare.translate(e, {640, 960}, 1, out);
+    EXPECT_EQ(describe(out), "");
+}
+
+// The names bindings use are SDL's, lower case; names SDL does not know are not controls.
+TEST(SdlInput, ControlNames) {
+    EXPECT_EQ(SdlInput::keyName(SDLK_a), "key a");
+    EXPECT_EQ(SdlInput::keyName(SDLK_KP_ENTER), "key keypad enter");
+    EXPECT_EQ(SdlInput::buttonName(SDL_CONTROLLER_BUTTON_DPAD_LEFT), "pad dpleft");
+    for (const char* known : {"key a", "key left", "key return", "key keypad enter", "key right shift",
+                              "pad start", "pad dpup", "pad leftshoulder"})
+        EXPECT_TRUE(SdlInput::knowsControl(known)) << known;
+    for (const char* unknown : {"key", "key ", "key lft", "key A", "pad", "pad select", "mouse left", ""})
+        EXPECT_FALSE(SdlInput::knowsControl(unknown)) << unknown;
+}
+
 // SDL's virtual joystick, opened as a game controller: plugging it in opens it, its stick and buttons
 // arrive as the engine's keys and stick, and unplugging it lets go of what it held.
 TEST(SdlInput, AVirtualGamepadIsHotPluggedAndHeard) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     SdlInput input;
+    bindTo(input);
     std::vector<InputEvent> out;
     auto pump = [&] {
         SDL_GameControllerUpdate();
