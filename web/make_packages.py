@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """The page's resources in data packages, made small for a phone's network.
 
-usage: make_packages.py RES STAGE OUT PACKAGER SOURCES...
+usage: make_packages.py RES STAGE OUT PACKAGER CHARACTERS
+       make_packages.py --characters CHARACTERS SOURCES...
 
 RES is the asset generator's folder; STAGE a scratch folder for the page's copy of it; OUT the folder
 the packages go to (each a .data file and its loader .js, mounted at /res); PACKAGER Emscripten's
-file_packager.py; SOURCES the game's source folders, whose non-ASCII characters the fonts keep.
+file_packager.py; CHARACTERS the file of the characters the fonts keep, which the second form writes
+from the game's source folders (rewritten only when it changes, so the packages are made again only
+when a text brings a new character).
 
 The page's copy of the resources differs from RES in form only, never in name or content drawn:
   - pictures are WebP under their own names (the engine tells the format by the bytes): lossy for
@@ -23,6 +26,7 @@ The same input gives the same bytes.
 
 import concurrent.futures
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -54,14 +58,22 @@ def webp(source, target):
 
 
 def characters(folders):
-    """Printable ASCII and every other character in the game's sources (its texts are written there)."""
+    """Printable ASCII and every other character in the game's sources (its texts are written there),
+    written as itself or as an escape (\\u2018, \\U0001F600, or UTF-8 bytes as \\xE2\\x80\\x98)."""
     chars = {chr(c) for c in range(0x20, 0x7F)}
     for folder in folders:
         for base, _, names in os.walk(folder):
             for name in names:
-                if name.endswith((".cpp", ".h")):
-                    with open(os.path.join(base, name), encoding="utf-8", errors="replace") as f:
-                        chars.update(c for c in f.read() if ord(c) > 0x7F and c.isprintable())
+                if not name.endswith((".cpp", ".h")):
+                    continue
+                with open(os.path.join(base, name), encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                found = [c for c in text if ord(c) > 0x7F]
+                for short, long in re.findall(r"\\u([0-9a-fA-F]{4})|\\U([0-9a-fA-F]{8})", text):
+                    found.append(chr(int(short or long, 16)))
+                for run in re.findall(r"(?:\\x[0-9a-fA-F]{2})+", text):
+                    found += bytes(int(b, 16) for b in run.split("\\x")[1:]).decode("utf-8", "ignore")
+                chars.update(c for c in found if ord(c) > 0x7F and c.isprintable())
     return "".join(sorted(chars))
 
 
@@ -81,15 +93,26 @@ def pack(out, packager, name, files):
         sys.exit("file_packager failed for %s:\n%s" % (name, done.stdout))
 
 
+def write_characters(path, sources):
+    text = characters(sources)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
 def main():
-    res, stage, out, packager = (os.path.abspath(a) for a in sys.argv[1:5])
-    sources = sys.argv[5:]
+    if sys.argv[1] == "--characters":
+        write_characters(sys.argv[2], sys.argv[3:])
+        return
+    res, stage, out, packager, text_file = (os.path.abspath(a) for a in sys.argv[1:6])
     shutil.rmtree(stage, ignore_errors=True)
     os.makedirs(stage)
     os.makedirs(out, exist_ok=True)
-    text_file = os.path.join(stage, ".characters.txt")
-    with open(text_file, "w", encoding="utf-8") as f:
-        f.write(characters(sources))
 
     every = []
     for base, folders, names in os.walk(res):

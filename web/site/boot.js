@@ -55,8 +55,8 @@
     },
     onRuntimeInitialized: function () {
       fill.style.width = "100%";
-      show("TAP TO PLAY");
-      cover.classList.add("ready");
+      runtimeReady = true;
+      whenPlayable();
     },
     onFirstFrame: function () {
       window.squadrunFirstFrameMs = performance.now();
@@ -204,11 +204,141 @@
     armBack();
   });
 
+  // One tab plays. The tab that plays holds the lock "squadrun-game" (Web Locks) from its load until it
+  // hands over; another tab says the game is open elsewhere and offers to play here. Its PLAY HERE asks
+  // the playing tab (over a BroadcastChannel) to stop: that tab stops its loop, waits until its last
+  // save is in IndexedDB, and lets the lock go; the new tab then reads the save afresh, so nothing
+  // bought in the other tab is lost. A tab that does not answer (frozen, closed mid-way) has its lock
+  // taken after a few seconds; a closed tab's lock is let go by the browser.
+  var runtimeReady = false;
+  var lockHeld = !("locks" in navigator); // without Web Locks every tab plays, as before
+  var letGo = null;
+  var channel = "BroadcastChannel" in window ? new BroadcastChannel("squadrun") : null;
+  var here = document.getElementById("here");
+  function whenPlayable() {
+    if (!runtimeReady || !lockHeld) return;
+    // The save as the last tab to play left it.
+    Module.reloadSaves(function () {
+      show("TAP TO PLAY");
+      cover.classList.add("ready");
+    });
+  }
+  function openElsewhere() {
+    cover.classList.remove("ready");
+    cover.style.display = "";
+    show("The game is open in another tab.");
+    here.style.display = "";
+  }
+  function holding(lock) {
+    lockHeld = true;
+    here.style.display = "none";
+    if (!runtimeReady) show("Loading\u2026");
+    whenPlayable();
+    return new Promise(function (resolve) {
+      letGo = resolve;
+    });
+  }
+  function playHere() {
+    if (started) {
+      // This tab's game has run and stopped: a fresh page reads the save and takes over.
+      sessionStorage.setItem("squadrunPlayHere", "1");
+      location.reload();
+      return;
+    }
+    here.style.display = "none";
+    show("Waiting for the other tab to save\u2026");
+    if (channel) channel.postMessage({playHere: true});
+    var waiting = new AbortController();
+    var granted = false;
+    navigator.locks.request("squadrun-game", {signal: waiting.signal}, function (lock) {
+      granted = true;
+      return holding(lock);
+    }).catch(function () {});
+    setTimeout(function () {
+      if (granted) return;
+      waiting.abort();
+      navigator.locks.request("squadrun-game", {steal: true}, holding).catch(function () {});
+    }, 5000);
+  }
+  function handOver() {
+    if (!letGo) return;
+    var release = letGo;
+    letGo = null;
+    lockHeld = false;
+    if (started) Module.stopGame();
+    // The last finished save reaches IndexedDB before the other tab reads it.
+    (function wait() {
+      if (window.squadrun && window.squadrun.savePending()) return setTimeout(wait, 20);
+      release();
+      openElsewhere();
+    })();
+  }
+  if (!lockHeld) {
+    if (channel) {
+      channel.onmessage = function (event) {
+        if (event.data && event.data.playHere) handOver();
+      };
+    }
+    var takeOver = sessionStorage.getItem("squadrunPlayHere") === "1";
+    sessionStorage.removeItem("squadrunPlayHere");
+    // A reload's old page may hold the lock for a moment after this one starts: a short wait tells
+    // that from another tab.
+    var patience = new AbortController();
+    var waited = setTimeout(function () {
+      patience.abort();
+    }, 1500);
+    navigator.locks.request("squadrun-game", {signal: patience.signal}, function (lock) {
+      clearTimeout(waited);
+      return holding(lock);
+    }).catch(function (err) {
+      if (err && err.name === "AbortError" && !lockHeld && !letGo && !started) {
+        if (takeOver) playHere();
+        else openElsewhere();
+        return;
+      }
+      // Taken by a tab that found this one unresponsive.
+      letGo = null;
+      lockHeld = false;
+      if (started) Module.stopGame();
+      openElsewhere();
+    });
+  }
+  here.addEventListener("click", function (event) {
+    event.stopPropagation();
+    playHere();
+  });
+  here.addEventListener("touchend", function (event) {
+    event.stopPropagation();
+    event.preventDefault();
+    playHere();
+  });
+
+  // A save that cannot reach the browser's storage (full, private mode) keeps the old one there; the
+  // player is told, and play goes on: the next save that gets there carries everything.
+  var notice = document.getElementById("notice");
+  Module.onSaveStored = function (err) {
+    if (err) {
+      notice.textContent = "Your progress could not be saved in this browser (" +
+                           (err.name || err.message || err) + "). The game goes on and saves again.";
+      notice.style.display = "";
+    } else {
+      notice.style.display = "none";
+    }
+  };
+
   function start(event) {
     // No mouse events may follow the touch: they would land on the game under the cover.
     event.preventDefault();
     if (started || !cover.classList.contains("ready")) return;
     started = true;
+    // Saves that the browser may not clear when it runs short of space; asked on the player's gesture,
+    // which some browsers look for.
+    if (navigator.storage && navigator.storage.persist) {
+      window.squadrunPersistAsked = true;
+      navigator.storage.persist().then(function (granted) {
+        window.squadrunPersisted = granted;
+      }).catch(function () {});
+    }
     cover.style.display = "none";
     armBack();
     canvas.focus();
