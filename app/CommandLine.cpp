@@ -1,8 +1,14 @@
 #include "CommandLine.h"
 
+#include "Submission.h"
+
 #include <CLI/CLI.hpp>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 #include <type_traits>
 #include <variant>
@@ -33,8 +39,10 @@ std::string inQuotes(std::string_view text) {
 // A whole number from `low` to `high`, handed on in plain decimal (CLI11 itself would read a leading 0
 // as octal). `expected` completes "expected ..."; `negative`, when given, is the message for a number
 // written with a minus sign, which is otherwise just not a whole number.
-CLI::Validator whole(int64_t low, int64_t high, const std::string& expected,
-                     const std::string& negative = {}) {
+} // namespace
+
+CLI::Validator wholeNumber(int64_t low, int64_t high, const std::string& expected,
+                           const std::string& negative) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
             if (!negative.empty() && text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9')
@@ -47,6 +55,8 @@ CLI::Validator whole(int64_t low, int64_t high, const std::string& expected,
         },
         "");
 }
+
+namespace {
 
 // One of a few names, handed on as its enum's number (which CLI11 turns into the enum). The message
 // lists the names in the table's order.
@@ -66,9 +76,20 @@ template <typename Enum> CLI::Validator oneOf(std::vector<std::pair<std::string,
         "");
 }
 
-const CLI::Validator kPath(
-    [](std::string& text) -> std::string { return text.empty() ? "expected a path, got an empty one" : ""; },
-    "");
+} // namespace
+
+const CLI::Validator& pathValue() {
+    static const CLI::Validator check(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "expected a path, got an empty one" : "";
+        },
+        "");
+    return check;
+}
+
+namespace {
+
+const CLI::Validator& kPath = pathValue();
 
 struct Device {
     int width = 0;
@@ -90,6 +111,55 @@ std::variant<Device, std::string> parseDevice(const std::string& text) {
                " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(text);
     return Device{static_cast<int>(*w), static_cast<int>(*h)};
 }
+
+// Words of `text` in lines of at most `width` characters (a longer word gets a line of its own).
+std::vector<std::string> wrapWords(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// CLI11's layout (a column of flags, their descriptions beside them) with the descriptions wrapped to
+// the terminal's width instead of running on.
+class WrappingFormatter final : public CLI::Formatter {
+public:
+    explicit WrappingFormatter(size_t totalWidth) : width(totalWidth) {}
+
+    std::string make_option(const CLI::Option* opt, bool positional) const override {
+        std::string out = "  " + make_option_name(opt, positional) + make_option_opts(opt);
+        const size_t column = get_column_width();
+        const auto lines = wrapWords(make_option_desc(opt), width > column + 20 ? width - column : 20);
+        if (lines.empty()) return out + "\n";
+        out += out.size() >= column ? "\n" + std::string(column, ' ') : std::string(column - out.size(), ' ');
+        for (size_t i = 0; i < lines.size(); ++i)
+            out += (i ? "\n" + std::string(column, ' ') : std::string()) + lines[i];
+        return out + "\n";
+    }
+
+    std::string make_description(const CLI::App* app) const override {
+        std::string out;
+        for (const auto& line : wrapWords(app->get_description(), width))
+            out += line + "\n";
+        return out.empty() ? out : out + "\n";
+    }
+
+private:
+    size_t width;
+};
 
 // What one flag asks of the others: each flag of `needs` given too (the text after it completes the
 // message), none of `excludes`. Checked in this order after the values themselves.
@@ -113,6 +183,11 @@ const std::vector<FlagRule>& flagRules() {
          {"--input", "--record", "--replay", "--monkey", "--autoplay", "--save-dir", "--save-from",
           "--run-report", "--dump-scene", "--dump-state", "--screenshot", "--frame-log", "--audio-out"}},
         {"--run-report", {{"--headless", ""}}, {}},
+        {"--daily", {}, {"--replay", "--save-from", "--save-dir", "--monkey", "--balance"}},
+        {"--submit",
+         {{"--name", " (the player's name on the boards)"}},
+         {"--replay", "--monkey", "--balance"}},
+        {"--name", {{"--submit", ""}}, {}},
     };
     return rules;
 }
@@ -120,19 +195,26 @@ const std::vector<FlagRule>& flagRules() {
 // The flags that mean something only beside --balance.
 constexpr const char* kBalanceOnly[] = {"--out", "--profile", "--jobs"};
 
+// A flag of this program that was given. The rules name the lab program's flags too: in the game, which
+// has none of them, they are never given.
+bool given(const CLI::App& cli, const char* flag) {
+    const CLI::Option* option = cli.get_option_no_throw(flag);
+    return option && option->count() > 0;
+}
+
 // The first rule a given flag breaks, as a message; empty when none is broken.
 std::string checkFlagRules(const CLI::App& cli) {
     for (const auto& rule : flagRules()) {
-        if (!cli.count(rule.flag)) continue;
+        if (!given(cli, rule.flag)) continue;
         for (const auto& [other, more] : rule.needs)
-            if (!cli.count(other)) return std::string(rule.flag) + ": needs " + other + more;
+            if (!given(cli, other)) return std::string(rule.flag) + ": needs " + other + more;
         for (const char* other : rule.excludes)
-            if (cli.count(other))
+            if (given(cli, other))
                 return std::string(rule.flag) + ": cannot be combined with " + other + rule.why;
     }
-    if (!cli.count("--balance"))
+    if (!given(cli, "--balance"))
         for (const char* only : kBalanceOnly)
-            if (cli.count(only)) return std::string(only) + ": only with --balance";
+            if (given(cli, only)) return std::string(only) + ": only with --balance";
     return {};
 }
 
@@ -148,7 +230,7 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
            "--frames", [&options](const int64_t& n) { options.frames = n; }, "Run ticks 1..N, then exit 0")
         ->type_name("N")
         ->transform(
-            whole(0, INT64_MAX, "a whole number of ticks", "the number of ticks must not be negative"));
+            wholeNumber(0, INT64_MAX, "a whole number of ticks", "the number of ticks must not be negative"));
     cli.add_option_function<std::string>(
            "--device",
            [&options](const std::string& text) {
@@ -176,8 +258,8 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
            "--clock", [&options](const int64_t& s) { options.clock = s; },
            "Wall clock at tick 1 in seconds; +1 every 40 ticks (default: real)")
         ->type_name("S")
-        ->transform(
-            whole(0, kMaxClockSeconds, "whole seconds since the epoch", "the time must not be negative"));
+        ->transform(wholeNumber(0, kMaxClockSeconds, "whole seconds since the epoch",
+                                "the time must not be negative"));
     cli.add_option("--input", options.inputFile, "Script of touches and keys by tick")
         ->type_name("FILE")
         ->check(kPath);
@@ -200,6 +282,9 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
         ->type_name("FILE")
         ->check(kPath);
     cli.add_flag("--mute", options.mute, "Play no sound");
+    cli.add_flag("--verbose", options.verbose,
+                 "Print the debug lines and the video and sound drivers' own messages too (as "
+                 "SQUADRUN_VERBOSE=1 does); without it only real problems are printed");
     cli.add_option_function<Renderer>(
            "--renderer", [&options](const Renderer& r) { options.renderer = r; },
            "gles (our OpenGL ES 3 renderer), accelerated (SDL's OpenGL) or software; a window "
@@ -210,18 +295,12 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
                                      {"software", Renderer::Software}}));
     cli.add_option_function<Preload>(
            "--preload", [&options](const Preload& p) { options.preload = p; },
-           "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "
-           "window's default), launch (all before the first tick) or off (when first used; the "
-           "headless default)")
+           "When pictures and sounds are decoded: worker (what the next screens need, on a thread, "
+           "and released when no screen needs it; the window's default), launch (all before the "
+           "first tick) or off (when first used; the headless default)")
         ->type_name("WHEN")
         ->transform(oneOf<Preload>(
             {{"worker", Preload::Worker}, {"launch", Preload::Launch}, {"off", Preload::Off}}));
-    cli.add_option_function<uint64_t>(
-           "--monkey", [&options](const uint64_t& seed) { options.monkeySeed = seed; },
-           "Seeded random play with the game's invariants checked every tick (with --headless "
-           "and --frames; exit 3 and a replay script on a failure)")
-        ->type_name("SEED")
-        ->transform(whole(0, INT64_MAX, "a whole number as the seed"));
     cli.add_option("--record", options.record,
                    "Write the run's input as a script (device, clock and starting save in its first "
                    "lines), flushed tick by tick")
@@ -244,35 +323,56 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
                    "Write how the first battle went as JSON and stop when it is over (with --headless)")
         ->type_name("FILE")
         ->check(kPath);
-    cli.add_option_function<int64_t>(
-           "--balance", [&options](const int64_t& runs) { options.balanceRuns = runs; },
-           "Play RUNS bot runs for each upgrade profile and write the balance report to --out "
-           "(each run stopped at --frames battle frames, default " +
-               std::to_string(kBalanceFrameLimit) + ")")
-        ->type_name("RUNS")
-        ->transform(
-            whole(1, kMaxBalanceRuns, "a number of runs from 1 to " + std::to_string(kMaxBalanceRuns)));
-    cli.add_option("--out", options.outDir, "The balance report's folder")->type_name("DIR")->check(kPath);
-    cli.add_option("--profile", options.profiles, "A further profile file for --balance (repeatable)")
-        ->type_name("FILE")
-        ->expected(1)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    cli.add_option_function<int64_t>(
-           "--jobs", [&options](const int64_t& n) { options.jobs = n; },
-           "Games at once for --balance (default: the processors)")
-        ->type_name("N")
-        ->transform(whole(1, 1024, "a number of processes from 1 to 1024"));
+    cli.add_flag("--daily", options.daily,
+                 "The daily run: the day's clock (its midnight, UTC; --clock picks the day), every upgrade "
+                 "at level 1, straight into the battle, in a save folder of its own");
+    cli.add_option("--submit", options.submitTo,
+                   "Send the run to the board server at URL when its first battle is over (with --name); "
+                   "offline it waits and goes at a later start")
+        ->type_name("URL")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto why = boardUrlProblem(text);
+                return why.empty() ? why : why + ", got " + inQuotes(text);
+            },
+            ""));
+    cli.add_option("--name", options.playerName, "Your name on the boards (1 to 20 printable characters)")
+        ->type_name("NAME")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                auto why = boardNameProblem(text);
+                return why.empty() ? why : why + ", got " + inQuotes(text);
+            },
+            ""));
     return app;
 }
 
-CommandLineResult parseCommandLine(int argc, const char* const* argv) {
+size_t helpWidth() {
+    // As most tools do: COLUMNS when it is set, else the terminal's width, else 80.
+    if (const char* columns = std::getenv("COLUMNS"))
+        if (auto n = parseWhole(columns); n && *n >= 20 && *n <= 1000) return static_cast<size_t>(*n);
+#ifdef TIOCGWINSZ
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20)
+        return size.ws_col;
+#endif
+    return 80;
+}
+
+std::string helpText(CLI::App& cli, size_t width) {
+    cli.formatter(std::make_shared<WrappingFormatter>(width));
+    return cli.help();
+}
+
+CommandLineResult parseCommandLine(int argc, const char* const* argv, const FlagExtension& extraFlags) {
     CommandLineResult result;
     Options& options = result.options;
     auto cli = makeCommandLine(options);
+    if (extraFlags) extraFlags(*cli, options);
     try {
         cli->parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        result.output = cli->help();
+        result.output = helpText(*cli, helpWidth());
         result.exitCode = 0;
         return result;
     } catch (const CLI::CallForVersion& e) {

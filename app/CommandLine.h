@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace CLI {
 class App;
-}
+class Validator;
+} // namespace CLI
 
 namespace app {
 
@@ -36,6 +38,7 @@ struct Options {
     std::string frameLog; // one CSV row of timings and draw counts per tick
     std::string audioOut; // the mix as WAV, written as it plays
     bool mute = false;
+    bool verbose = false; // debug lines and the drivers' own messages on standard error
     // Headless runs render (for screenshots) with the software renderer unless told otherwise.
     std::optional<Renderer> renderer;
     // Default: a worker in a window (at launch where there are no threads); off in headless runs, which
@@ -53,6 +56,11 @@ struct Options {
     std::string outDir;
     std::vector<std::string> profiles;
     std::optional<int64_t> jobs; // child processes at once (default: the processors)
+    // The daily run: the day's clock (its midnight, UTC), every upgrade at level 1, in the battle at once.
+    bool daily = false;
+    bool startInBattle = false; // the first screen is the battle (a daily run, or the replay of one)
+    std::string submitTo;       // a board server's address: the run is sent there when its battle ends
+    std::string playerName;     // the name it goes under
 };
 
 // What parsing decided. `exitCode` is set when the program must stop before any tick runs: 0 after
@@ -65,12 +73,27 @@ struct CommandLineResult {
     std::string error;
 };
 
-/// Parses and validates the command line; never throws.
-CommandLineResult parseCommandLine(int argc, const char* const* argv);
+/// Flags a program adds to the game's own (the lab program's), parsed into the same Options.
+using FlagExtension = std::function<void(CLI::App&, Options&)>;
+
+/// Parses and validates the command line, with `extraFlags` added to the game's; never throws.
+CommandLineResult parseCommandLine(int argc, const char* const* argv, const FlagExtension& extraFlags = {});
 
 /// The program's flags, each checked and parsed straight into `options` when `parse` runs; `--help`
 /// prints them. What one flag needs of another is checked by parseCommandLine after the parse.
 std::unique_ptr<CLI::App> makeCommandLine(Options& options);
+
+/// The width --help wraps at: COLUMNS when set, else the terminal's, else 80.
+size_t helpWidth();
+/// What --help prints, its descriptions wrapped to `width` columns.
+std::string helpText(CLI::App& cli, size_t width);
+
+/// The check the numeric flags use: a whole number from `low` to `high`, handed on in plain decimal.
+/// `expected` completes "expected ..."; `negative`, when given, is the message for a minus sign.
+CLI::Validator wholeNumber(int64_t low, int64_t high, const std::string& expected,
+                           const std::string& negative = {});
+/// The check the path flags use: not empty.
+const CLI::Validator& pathValue();
 
 // Bounds that keep arithmetic and allocations sane whatever the command line says.
 inline constexpr int kMaxDeviceSide = 16384;

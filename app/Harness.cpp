@@ -2,17 +2,14 @@
 
 #include "Autoplay.h"
 #include "CrashLog.h"
-#ifndef __EMSCRIPTEN__
-#include "Balance.h"
-#endif
 #include "Dumps.h"
 #include "FileText.h"
 #include "InputScript.h"
-#include "Monkey.h"
 #include "Profile.h"
 #include "Recording.h"
 #include "RunReport.h"
 #include "ScriptPlayer.h"
+#include "Submission.h"
 #include "WindowSettings.h"
 
 #include "assets/ArtSet.h"
@@ -22,6 +19,7 @@
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
+#include "base/Log.h"
 #include "director/Application.h"
 #include "director/Director.h"
 #include "director/View.h"
@@ -29,6 +27,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/Controls.h"
+#include "shell/GameApplication.h"
 #include "shell/GameNames.h"
 
 #include <SDL.h>
@@ -41,6 +40,7 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -109,11 +109,34 @@ std::string screenName() {
 
 // The tools that join a run beside the script: all optional.
 struct RunTools {
-    Monkey* monkey = nullptr;
+    std::vector<RunTool*> lab; // the extension's, in the order their input joins the tick
     Autoplay* autoplay = nullptr;
     Recorder* recorder = nullptr; // always there: it also feeds the crash log
-    RunReport* report = nullptr;
     CrashLog* crashLog = nullptr;
+    RunReport* claim = nullptr; // the first battle's report for a board, which does not stop the run
+};
+
+// --run-report: follows the first battle, stops the run when it is over and writes how it went.
+class RunReportTool final : public RunTool {
+public:
+    RunReportTool(std::string file, std::optional<int64_t> frameLimit) : path(std::move(file)) {
+        report.frameLimit = frameLimit;
+    }
+    bool afterTick(int64_t tick) override {
+        report.afterTick(tick);
+        return true;
+    }
+    bool done() const override { return report.done(); }
+    int finish(int64_t ticksRun) override {
+        std::string error;
+        if (writeJsonFile(path, report.json(ticksRun), error)) return 0;
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+
+private:
+    std::string path;
+    RunReport report;
 };
 
 std::function<void(int64_t)>& tickHook() {
@@ -125,7 +148,7 @@ class Run {
 public:
     Run(const Options& opts, ScriptPlayer scriptPlayer, eng::Platform& p, RunTools t,
         std::unique_ptr<std::ofstream> log)
-        : options(opts), player(std::move(scriptPlayer)), platform(p), monkey(t.monkey), tools(t),
+        : options(opts), player(std::move(scriptPlayer)), platform(p), tools(std::move(t)),
           frameLog(std::move(log)) {}
 
     Run(const Run&) = delete;
@@ -173,7 +196,8 @@ public:
 private:
     bool finished() const {
         return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
-               monkeyFailed || (tools.report && tools.report->done());
+               toolStopped ||
+               std::any_of(tools.lab.begin(), tools.lab.end(), [](const RunTool* t) { return t->done(); });
     }
 
     // The end of a run, in a loop or on a page: the final outputs, the tools' files and the exit status.
@@ -187,13 +211,9 @@ private:
             }
         }
         if (tools.autoplay) std::cout << tools.autoplay->summary() << "\n";
-        if (tools.report) {
-            std::string error;
-            if (!writeJsonFile(options.runReport, tools.report->json(tick), error)) {
-                std::cerr << "squadrun: " << error << "\n";
-                failed = true;
-            }
-        }
+        int toolStatus = 0;
+        for (RunTool* t : tools.lab)
+            toolStatus = std::max(toolStatus, t->finish(tick));
         if (frameLog) {
             frameLog->flush();
             if (!*frameLog) {
@@ -201,8 +221,8 @@ private:
                 failed = true;
             }
         }
-        if (monkey && monkey->finish(tick) != 0) return 3;
-        return failed ? 1 : 0;
+        if (toolStatus > 1) return toolStatus;
+        return failed || toolStatus ? 1 : 0;
     }
 
 #ifdef __EMSCRIPTEN__
@@ -239,7 +259,8 @@ private:
         // Script points are design units on the canvas, mapped as the Director maps touches back.
         const eng::View& view = *director->getView();
         player.eventsForTick(tick, view, events);
-        if (monkey) monkey->eventsForTick(tick, view, events);
+        for (RunTool* t : tools.lab)
+            t->eventsForTick(tick, view, events);
         const eng::Rect canvas = view.getCanvasRect();
         const ScriptPlayer::Mapping map{view.getScale(), canvas.origin.x, canvas.getMaxY()};
         if (tools.autoplay) tools.autoplay->eventsForTick(tick, map, events);
@@ -256,8 +277,9 @@ private:
             *frameLog << tick << ',' << screenName() << ',' << f.updateMicros << ',' << f.drawListMicros
                       << ',' << f.renderMicros << ',' << f.drawCalls << ',' << f.quads << '\n';
         }
-        if (monkey && !monkey->checkAfterTick(tick)) monkeyFailed = true;
-        if (tools.report) tools.report->afterTick(tick);
+        for (RunTool* t : tools.lab)
+            if (!t->afterTick(tick)) toolStopped = true;
+        if (tools.claim) tools.claim->afterTick(tick);
 
         outputs.clear();
         player.outputsForTick(tick, outputs);
@@ -296,10 +318,9 @@ private:
     const Options options;
     ScriptPlayer player;
     eng::Platform& platform;
-    Monkey* monkey = nullptr;
     RunTools tools;
     std::unique_ptr<std::ofstream> frameLog; // null without --frame-log
-    bool monkeyFailed = false;
+    bool toolStopped = false;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
@@ -381,8 +402,8 @@ std::string probeWritable(const std::string& dir) {
 
 } // namespace
 
-std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
-    if (given.empty()) {
+std::string dataFolder(std::string& resolved) {
+    {
 #ifdef __EMSCRIPTEN__
         // Under node the program has the host's files and follows the host's convention, as SDL does on
         // Linux (SDL's own answer here is a folder of its in-memory file system).
@@ -400,6 +421,13 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
         resolved = pref;
         SDL_free(pref);
 #endif
+    }
+    return {};
+}
+
+std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
+    if (given.empty()) {
+        if (auto error = dataFolder(resolved); !error.empty()) return error;
     } else {
         resolved = given;
     }
@@ -504,6 +532,7 @@ Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
     options.deviceHeight = header.header->deviceHeight;
     options.deviceGiven = true;
     options.clock = header.header->clock;
+    options.startInBattle = header.header->startsInBattle;
     if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
     // A recording made without a save replays in a folder without one.
     std::optional<std::string> save;
@@ -550,10 +579,62 @@ Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
     return std::nullopt;
 }
 
+// --daily: the day's midnight as the clock, a fresh save with every upgrade at level 1 in a save folder of
+// the run's own, and the battle as the first screen: every player of the day meets the same waves.
+Exit applyDaily(Options& options, TemporaryFolder& temporarySave) {
+    if (!options.daily) return std::nullopt;
+    const int64_t now = options.clock.value_or(static_cast<int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count()));
+    options.clock = now - now % 86400;
+    options.startInBattle = true;
+    if (auto e = temporarySave.make(Profile{}.saveXml()); !e.empty()) {
+        std::cerr << "squadrun: " << e << "\n";
+        return 1;
+    }
+    options.saveDir = temporarySave.folder();
+    return std::nullopt;
+}
+
+// --submit: the outbox's waiting runs go first; the run records itself into the outbox unless --record
+// names a file.
+Exit prepareSubmission(Options& options, std::string& outbox) {
+    if (options.submitTo.empty()) return std::nullopt;
+    std::string error;
+    outbox = outboxFolder(error);
+    if (outbox.empty()) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return 1;
+    }
+    sendOutbox(outbox);
+    if (options.record.empty()) options.record = outboxRecordingPath(outbox);
+    return std::nullopt;
+}
+
+// After a submitting run: a first battle that ended with the captain's fall goes into the outbox, and the
+// outbox is sent.
+void finishSubmission(const Options& options, const std::string& outbox, const RunReport& claim,
+                      int64_t ticks, bool recordedIntoOutbox) {
+    const nlohmann::json report = claim.json(ticks);
+    const std::string ended = report.value("ended", "");
+    if (ended != "fell") {
+        std::cerr << "squadrun: the run was not sent: its first battle did not end (" << ended << ")\n";
+        if (recordedIntoOutbox) fs::remove(options.record);
+        return;
+    }
+    std::string error;
+    if (!fileSubmission(outbox, options.record, options.submitTo, options.playerName,
+                        options.startInBattle ? "daily" : "all", report, error)) {
+        std::cerr << "squadrun: --submit: " << error << "\n";
+        return;
+    }
+    sendOutbox(outbox);
+}
+
 // The clock and the tick count the tools need. A recording, and the crash file every run keeps ready,
 // need a clock they can name: without --clock, the real one at the start, advancing with the ticks. With
-// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the screen
-// change) come on top.
+// --run-report, --frames counts the battle's own frames (returned); the ticks before it (the menu, the
+// screen change) come on top.
 std::optional<int64_t> settleClockAndFrames(Options& options) {
     if (!options.clock)
         options.clock = static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
@@ -596,6 +677,23 @@ Exit openFrameLog(const Options& options, std::unique_ptr<std::ofstream>& log) {
     return std::nullopt;
 }
 
+// Whether the command line named the save folder (--save-dir), as opposed to the per-user one or a
+// temporary one of the run's own (--replay, --save-from, --daily), which the options hold alike.
+bool& saveDirGiven() {
+    static bool given = false;
+    return given;
+}
+
+// Where the window's place is kept: the state folder, unless --save-dir names a folder of the run's own
+// (a test's, a second player's), which then keeps it too; a first start moves the file the save folder
+// used to hold.
+std::string windowSettingsFolder(const std::string& saveDir) {
+    const std::string state = stateFolder();
+    if (saveDirGiven() || state.empty()) return saveDir;
+    static const bool moved [[maybe_unused]] = moveWindowSettings(saveDir, state);
+    return state;
+}
+
 // The backend: headless runs need pixels only for a screenshot, and then SDL's offscreen driver draws
 // them. nullptr (with the message written) when SDL cannot open.
 std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::string& resDir,
@@ -613,7 +711,7 @@ std::unique_ptr<eng::Platform> openPlatform(const Options& options, const std::s
     if (!options.headless) {
         // Without --device the window fits the screen, or comes back where the player left it.
         sdl.fitToDisplay = !options.deviceGiven;
-        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(saveDir);
+        if (!options.deviceGiven) sdl.remembered = loadWindowSettings(windowSettingsFolder(saveDir));
         sdl.iconPath = (fs::path(resDir) / "icons" / "hicolor" / "64x64" / "apps" / "squadrun.png").string();
         // The game's controls with the player's settings file over them; a bad line is told and left out.
         std::vector<std::string> problems;
@@ -669,59 +767,64 @@ Exit connectEngine(const Options& options, const std::string& resDir, const std:
     return std::nullopt;
 }
 
-// The game's launch at the clock of tick 1, then the preloading of every picture and sound the menu did
-// not decode while it was built, before the tick that needs it.
+// The game's launch at the clock of tick 1. Worker: the worker is ready before the first screen is built, so
+// the pictures the game asks to have ahead go first, the sounds after them. Launch: every picture and sound
+// the menu did not decode while it was built, before the first tick.
 void launchGame(const Options& options, eng::Application& application) {
     if (options.clock) eng::setWallClockOverride(*options.clock);
-    application.applicationDidFinishLaunching();
+    GameApplication::startInBattle = options.startInBattle;
     const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
-    if (preload != Preload::Off)
-        eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
-                                                  preload == Preload::Worker
-                                                      ? eng::ImagePreloader::Mode::Worker
-                                                      : eng::ImagePreloader::Mode::Launch,
-                                                  eng::ImagePreloader::everySound());
+    auto* preloader = eng::ImagePreloader::getInstance();
+    if (preload == Preload::Worker) preloader->start({}, eng::ImagePreloader::Mode::Worker);
+    application.applicationDidFinishLaunching();
+    if (preload == Preload::Worker) preloader->addSounds(eng::ImagePreloader::everySound());
+    if (preload == Preload::Launch)
+        preloader->start(eng::ImagePreloader::everyPicture(), eng::ImagePreloader::Mode::Launch,
+                         eng::ImagePreloader::everySound());
 }
 
 // The tools a run was asked for. On a page the run outlives runMain's stack frame (see Run::loop), so
-// they live on the heap; they are let go of in reverse order of the members, the monkey last.
+// they live on the heap; they are let go of in reverse order of the members, the extension's last.
 struct OwnedTools {
-    std::unique_ptr<Monkey> monkey;
+    std::vector<std::unique_ptr<RunTool>> lab;
     std::unique_ptr<Autoplay> autoplay;
-    std::unique_ptr<RunReport> report;
+    std::unique_ptr<RunReport> claim;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<CrashLog> crashLog;
 
     RunTools view() const {
-        return RunTools{monkey.get(), autoplay.get(), recorder.get(), report.get(), crashLog.get()};
+        RunTools view{{}, autoplay.get(), recorder.get(), crashLog.get(), claim.get()};
+        for (const auto& t : lab)
+            view.lab.push_back(t.get());
+        return view;
     }
 };
 
-// Starts the monkey, the bot, the run report, the recording and the crash log (whose headers need the
-// starting save and the window's size).
-Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
-                const std::optional<std::string>& startingSaveBytes, const std::string& commandLine,
-                OwnedTools& tools) {
-    if (options.monkeySeed) {
-        tools.monkey = std::make_unique<Monkey>(*options.monkeySeed, options);
-        tools.monkey->start();
-    }
+// Starts the extension's tools, the bot, the board's report, the recording and the crash log (whose
+// headers need the starting save and the window's size).
+Exit startTools(const Options& options, const HarnessExtension& extension,
+                std::optional<int64_t> runReportFrames, const std::optional<std::string>& startingSaveBytes,
+                const std::string& commandLine, OwnedTools& tools) {
+    if (extension.tools) tools.lab = extension.tools(options);
+    if (!options.runReport.empty())
+        tools.lab.push_back(std::make_unique<RunReportTool>(options.runReport, runReportFrames));
+    for (const auto& t : tools.lab)
+        t->start();
     if (options.autoplay) tools.autoplay = std::make_unique<Autoplay>();
-    if (!options.runReport.empty()) {
-        tools.report = std::make_unique<RunReport>();
-        tools.report->frameLimit = runReportFrames;
-    }
+    if (!options.submitTo.empty()) tools.claim = std::make_unique<RunReport>();
     const eng::Size frame = eng::Director::getInstance()->getView()->getFrameSize();
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
-    tools.crashLog->setHeader(recordingHeader(
-        "# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
-        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock, startingSaveBytes));
+    tools.crashLog->setHeader(
+        recordingHeader("# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
+                        static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock,
+                        startingSaveBytes, options.startInBattle));
     tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
     if (!options.record.empty()) {
         std::string error;
         if (!tools.recorder->open(options.record, static_cast<int>(frame.width),
-                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error)) {
+                                  static_cast<int>(frame.height), *options.clock, startingSaveBytes, error,
+                                  options.startInBattle)) {
             std::cerr << "squadrun: --record: " << error << "\n";
             return 1;
         }
@@ -735,8 +838,11 @@ Exit startTools(const Options& options, std::optional<int64_t> runReportFrames,
 int shutDown(int status, const Options& options, const std::string& saveDir, eng::Platform& platform,
              eng::WavWriter& wav) {
     if (auto* sdl = dynamic_cast<eng::SdlPlatform*>(&platform); sdl && !options.headless) {
-        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(saveDir, *geometry))
-            std::cerr << "squadrun: cannot remember the window's place in " << saveDir << "\n";
+        const std::string folder = windowSettingsFolder(saveDir);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (auto geometry = sdl->windowGeometry(); geometry && !saveWindowSettings(folder, *geometry))
+            std::cerr << "squadrun: cannot remember the window's place in " << folder << "\n";
     }
     eng::ImagePreloader::getInstance()->stop();
     auto* director = eng::Director::getInstance();
@@ -759,9 +865,10 @@ int shutDown(int status, const Options& options, const std::string& saveDir, eng
 
 } // namespace
 
-int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
+int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
+            const HarnessExtension& extension) {
     // On the heap: the monkey keeps a reference to the options, and on a page the run outlives this frame.
-    auto parsedResult = std::make_unique<CommandLineResult>(parseCommandLine(argc, argv));
+    auto parsedResult = std::make_unique<CommandLineResult>(parseCommandLine(argc, argv, extension.flags));
     CommandLineResult& parsed = *parsedResult;
     if (parsed.exitCode) {
         std::cout << parsed.output;
@@ -770,19 +877,20 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     }
     Options& options = parsed.options;
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
-    if (options.balanceRuns) {
-#ifdef __EMSCRIPTEN__
-        std::cerr << "squadrun: --balance: this build cannot start child processes; use the native program\n";
-        return 1;
-#else
-        return runBalance(options, argv0);
-#endif
-    }
+    const char* verbose = std::getenv("SQUADRUN_VERBOSE");
+    eng::setVerbose(options.verbose || (verbose && *verbose && std::string(verbose) != "0"));
+    if (extension.instead)
+        if (Exit e = extension.instead(options, argv0)) return *e;
+    saveDirGiven() = !options.saveDir.empty();
 
     // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
     TemporaryFolder temporarySave;
     if (Exit e = applyReplay(options, temporarySave)) return *e;
     if (Exit e = applySaveFrom(options, temporarySave)) return *e;
+    if (Exit e = applyDaily(options, temporarySave)) return *e;
+    std::string outbox;
+    const bool recordIntoOutbox = options.record.empty();
+    if (Exit e = prepareSubmission(options, outbox)) return *e;
     const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
     ScriptPlayer player;
     if (Exit e = loadInputScript(options, player)) return *e;
@@ -814,8 +922,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         startingSave(eng::KeyValueStore::getInstance()->filePath());
     launchGame(options, *application);
     OwnedTools tools;
-    if (Exit e =
-            startTools(options, runReportFrames, recordedStartingSave, commandLineText(argc, argv), tools))
+    if (Exit e = startTools(options, extension, runReportFrames, recordedStartingSave,
+                            commandLineText(argc, argv), tools))
         return *e;
     // From here a crash leaves a crash file; the handlers of before come back when the run is over.
     tools.crashLog->install();
@@ -823,9 +931,11 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
         CrashLog& log;
         ~Uninstall() { log.uninstall(); }
     } uninstall{*tools.crashLog};
-    const int status =
-        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog))
-            ->loop();
+    auto run =
+        std::make_unique<Run>(options, std::move(player), *platform, tools.view(), std::move(frameLog));
+    const int status = run->loop();
+    if (tools.claim && status == 0)
+        finishSubmission(options, outbox, *tools.claim, run->ticksRun(), recordIntoOutbox);
     const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;

@@ -1,6 +1,7 @@
 #include "InputScript.h"
 
 #include "base/Decimal.h"
+#include "base/Quoted.h"
 #include "platform/Platform.h"
 
 #include <charconv>
@@ -72,13 +73,8 @@ std::optional<double> parseDecimal(std::string_view word) {
     return eng::parseDecimal(word);
 }
 
-// Words shown in messages are cut short so a garbage line cannot flood the terminal.
 std::string shown(std::string_view word) {
-    std::string out;
-    for (char c : word.substr(0, 40))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (word.size() > 40) out += "...";
-    return "'" + out + "'";
+    return eng::quotedForMessage(word);
 }
 
 struct KeyName {

@@ -140,6 +140,8 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
         } else if (word == "save-base64") {
             saveText += value;
             sawSave = header.hasSave = true;
+        } else if (word == "start" && value == "battle") {
+            header.startsInBattle = true;
         } else if (word == "end") {
             auto e = whole(value);
             if (!e) return fail(lineNumber, "expected 'end TICK'");
@@ -157,7 +159,7 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
 }
 
 std::string recordingHeader(const std::string& notes, int deviceWidth, int deviceHeight, int64_t clock,
-                            const std::optional<std::string>& save) {
+                            const std::optional<std::string>& save, bool startsInBattle) {
     std::string head = "# squadrun recording\n" + notes + "# device " + std::to_string(deviceWidth) + "x" +
                        std::to_string(deviceHeight) + "\n# clock " + std::to_string(clock) + "\n";
     if (!save) {
@@ -168,6 +170,7 @@ std::string recordingHeader(const std::string& notes, int deviceWidth, int devic
             head += "# save-base64 " + encoded.substr(i, kBase64Line) + "\n";
         if (encoded.empty()) head += "# save-base64 \n";
     }
+    if (startsInBattle) head += "# start battle\n";
     return head;
 }
 
@@ -176,7 +179,7 @@ Recorder::~Recorder() {
 }
 
 bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight, int64_t clock,
-                    const std::optional<std::string>& save, std::string& error) {
+                    const std::optional<std::string>& save, std::string& error, bool startsInBattle) {
     path = where;
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
@@ -186,7 +189,7 @@ bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight,
     const std::string head =
         recordingHeader("# replay: squadrun --replay " + path +
                             " (or --headless --input with the device, the clock and the save below)\n",
-                        deviceWidth, deviceHeight, clock, save);
+                        deviceWidth, deviceHeight, clock, save, startsInBattle);
     if (std::fwrite(head.data(), 1, head.size(), file) != head.size() || std::fflush(file) != 0) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return false;

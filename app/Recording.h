@@ -18,6 +18,7 @@ namespace app {
 //   # device 640x960
 //   # clock 1700000000
 //   # save none                      (or one or more "# save-base64 ..." lines: the save file's bytes)
+//   # start battle                   (only when the run opens in the battle rather than the menu)
 //   12 down 0 320 200                (the input, by tick, in design units)
 //   ...
 //   # end 1234                       (the last tick, when the run ended cleanly)
@@ -30,6 +31,7 @@ struct RecordingHeader {
     int64_t clock = 0;
     bool hasSave = false;
     std::string save;               // the save file's bytes, when hasSave
+    bool startsInBattle = false;    // "# start battle": the run opened in the battle (a daily run)
     std::optional<int64_t> endTick; // the trailer, when the recording was closed cleanly
     int64_t lastCommandTick = 0;    // the tick of the last command line
 };
@@ -44,9 +46,10 @@ struct RecordingHeaderResult {
 RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_view fileName);
 
 /// The header a recording starts with: the magic line, `notes` (comment lines, each ending in a newline),
-/// the device, the clock and the save (or "# save none").
+/// the device, the clock, the save (or "# save none") and, for a run that opens in the battle, "# start
+/// battle".
 std::string recordingHeader(const std::string& notes, int deviceWidth, int deviceHeight, int64_t clock,
-                            const std::optional<std::string>& save);
+                            const std::optional<std::string>& save, bool startsInBattle = false);
 
 std::string encodeBase64(std::string_view bytes);
 /// False on a character outside the alphabet or a bad length.
@@ -63,7 +66,7 @@ public:
 
     /// Creates `path` and writes the header; false with `error` set when it cannot be written.
     bool open(const std::string& path, int deviceWidth, int deviceHeight, int64_t clock,
-              const std::optional<std::string>& save, std::string& error);
+              const std::optional<std::string>& save, std::string& error, bool startsInBattle = false);
     /// The script lines of the events of `tick` (appended to the file when one is open); touches are
     /// mapped back from device pixels to design units through `map` (the inverse of the script
     /// player's mapping). The text lives until the next call.

@@ -5,6 +5,8 @@
 #include "flow/Screens.h"
 
 #include "battle/BattleScene.h"
+#include "state/DateSave.h"
+#include "state/Upgrades.h"
 
 namespace app {
 
@@ -15,6 +17,10 @@ bool RunReport::afterTick(int64_t) {
         if (!layer) return false;
         started = true;
         battle = layer;
+        for (size_t i = 0; i < upgrades::kAll.size(); ++i)
+            levels[i] = *upgrades::kAll[i].level;
+        lifeNow = DateSave::life_NowRole;
+        lifeTotal = DateSave::life_TotalRole;
     }
     if (layer != battle) {
         // The battle's screen was replaced: through QUIT, RETRY or UPGRADE.
@@ -67,6 +73,13 @@ nlohmann::json RunReport::json(int64_t ticksRun) const {
     for (size_t k = 1; k < pickups.size(); ++k)
         kinds.push_back(pickups[k]);
     out["pickups"] = kinds; // tool kinds 1..11
+    if (started) {
+        nlohmann::json byKey = nlohmann::json::object();
+        for (size_t i = 0; i < upgrades::kAll.size(); ++i)
+            byKey[upgrades::kAll[i].key] = levels[i];
+        out["levels"] = byKey;
+        out["captainLife"] = {{"life_NowRole", lifeNow}, {"life_TotalRole", lifeTotal}};
+    }
     return out;
 }
 

@@ -15,7 +15,8 @@ namespace app {
 // Follows the first battle of a run and says how it went: the frames it lasted, the results panel's
 // totals, the pickups the captain took by kind, and how it ended ("fell": the captain's life ran out;
 // "frame limit": the run was stopped at --frames; "left": the battle was left through a panel; "no
-// battle": none started). The balance report's children write it with --run-report.
+// battle": none started), and the upgrade levels and the captain's life the battle began with. The balance
+// report's children and the boards' replays write it with --run-report.
 class RunReport {
 public:
     // With a limit the battle is stopped at that many of its own frames ("frame limit").
@@ -33,6 +34,10 @@ private:
     std::string ended = "no battle";
     int frames = 0, distance = 0, coins = 0, stars = 0, zombies = 0, freed = 0, largestSquad = 0;
     std::array<int, 12> pickups{}; // by tool kind 1..11
+    // What the battle was set up with, as the game read it from the save: the upgrade levels in the
+    // shop's order and the captain's life before its upgrade (a board checks both).
+    std::array<int, 21> levels{};
+    int lifeNow = 0, lifeTotal = 0;
     eng::RefVector<ToolObject> lastTools;
 };
 

@@ -2,11 +2,13 @@
 
 #include "assets/storage/StoreFileSystem.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 namespace app {
@@ -92,6 +94,22 @@ bool saveWindowSettings(const std::string& dir, const eng::WindowGeometry& geome
         return false;
     }
     return files->syncDirectory(dir.empty() ? "." : dir).ok();
+}
+
+bool moveWindowSettings(const std::string& from, const std::string& to) {
+    const std::string old = joined(from, kWindowSettingsFile);
+    const std::string now = joined(to, kWindowSettingsFile);
+    struct stat st {};
+    if (from == to || ::lstat(old.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    if (ec) return false;
+    // A file already in its new place is the newer one: the old one only goes.
+    if (::lstat(now.c_str(), &st) != 0) {
+        auto geometry = loadWindowSettings(from);
+        if (geometry && !saveWindowSettings(to, *geometry)) return false;
+    }
+    return ::unlink(old.c_str()) == 0;
 }
 
 } // namespace app

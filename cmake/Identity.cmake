@@ -6,3 +6,5 @@ set(SQUADRUN_APP_ID "net.squadrun.SquadRun" CACHE STRING
     "The application id: the desktop entry's and the metainfo's file names, the window's class")
 set(SQUADRUN_LICENSE_FILE "${CMAKE_SOURCE_DIR}/packaging/copyright" CACHE FILEPATH
     "The licence text installed as the packages' copyright file (Debian's machine-readable format)")
+set(SQUADRUN_SCREENSHOT_URL "https://squadrun.example.org/screenshots" CACHE STRING
+    "Where the metainfo's screenshots are published (build/packaging/screenshots/*.png, made at build time)")

@@ -1,5 +1,6 @@
 // Any argument vector gives options, or an exit status with a message; never an exception or a crash.
 #include "CommandLine.h"
+#include "Lab.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<const char*> argv;
     for (const auto& arg : args)
         argv.push_back(arg.c_str());
-    auto result = app::parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    // The lab program's command line: the game's flags and the tools'.
+    static const app::FlagExtension labFlags = app::labExtension().flags;
+    auto result = app::parseCommandLine(static_cast<int>(argv.size()), argv.data(), labFlags);
     if (result.exitCode && *result.exitCode != 0 && *result.exitCode != 2) std::abort();
     if (result.exitCode == 2 && result.error.empty()) std::abort();
     if (!result.exitCode) {

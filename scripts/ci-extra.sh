@@ -31,7 +31,7 @@ done
 for seed in 1 2; do
     mkdir -p "$work/monkey-$seed/save"
     cp tests/fixtures/saves/rich.xml "$work/monkey-$seed/save/squadrun.xml"
-    (cd "$work/monkey-$seed" && "$ROOT/$BUILD/squadrun" --headless --frames "$MONKEY_TICKS" --monkey "$seed" \
+    (cd "$work/monkey-$seed" && "$ROOT/$BUILD/squadrun-lab" --headless --frames "$MONKEY_TICKS" --monkey "$seed" \
         --save-dir save >log 2>&1) &
     names+=("monkey-$seed")
     pids+=($!)

@@ -16,7 +16,9 @@ FIXTURES=$ROOT/tests/fixtures
 SHOTDIFF=$ROOT/build/tools/shotdiff/shotdiff
 
 # One runner a line: a name, its resource folder, then the command that starts the game's program
-# (its last word is the program file). The first runner is the reference the others must match.
+# (its last word is the program file). The first runner is the reference the others must match. The
+# monkey's cases run the lab program beside it (squadrun-lab for squadrun, squadrun-lab-node.js for
+# squadrun-node.js).
 RUNNERS=(
   "x86-64 build/res build/squadrun"
   "arm64 build-arm64/res qemu-aarch64 build-arm64/squadrun"
@@ -44,6 +46,8 @@ for seed in 1 2 3 4 5 6 7 8; do
 done
 
 fail() { echo "cross-check: $*" >&2; exit 1; }
+# The lab program beside a game program.
+lab_of() { echo "$(dirname "$1")/$(basename "$1" | sed 's/^squadrun/squadrun-lab/')"; }
 if [ -n "${CROSS_CHECK_RUNNERS:-}" ]; then
   chosen=()
   for want in $CROSS_CHECK_RUNNERS; do
@@ -61,6 +65,7 @@ for runner in "${RUNNERS[@]}"; do
   read -r name res command <<<"$runner"
   program=${command##* }
   [ -f "$program" ] || fail "runner $name: $program is missing: build it first"
+  [ -f "$(lab_of "$program")" ] || fail "runner $name: $(lab_of "$program") is missing: build it first"
   [ -d "$res" ] || fail "runner $name: $res is missing: build it first"
 done
 
@@ -80,6 +85,7 @@ for runner in "${RUNNERS[@]}"; do
     # The command runs inside the case's folder, so its program is named by its absolute path.
     program=${command##* }
     launcher=${command%"$program"}
+    case " $flags " in *" --monkey "*) program=$(lab_of "$program") ;; esac
     printf '%s\n' "cd '$dir' && $launcher'$ROOT/$program' \
 --headless --frames $frames --device 640x960 --clock 1700000000 --res res --save-dir save $flags \
 --dump-state state.json --dump-scene scene.json --screenshot end.png >out.txt 2>&1 || echo \$? >status" >>"$jobs_file"

@@ -9,9 +9,10 @@ $SUDO apt-get -o DPkg::Lock::Timeout=900 update
 $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config git ca-certificates \
   clang clang-format libclang-rt-14-dev llvm \
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libgles-dev libegl-dev libgl1-mesa-dri \
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libgles-dev libegl-dev libgl1-mesa-dri \
   libpugixml-dev nlohmann-json3-dev libcli11-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev \
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql chromium \
+  libgtest-dev libbenchmark-dev \
   openjdk-17-jdk-headless \
   libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev libwebp-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted \

@@ -47,7 +47,7 @@ report() { # name: the run's status and its summary line
 run_monkey() {
     local pids=()
     for seed in $(seq 1 "$MONKEY_SEEDS"); do
-        monkey "monkey-$seed" build-asan/squadrun "$seed" "$MONKEY_TICKS" "$SANITIZED" &
+        monkey "monkey-$seed" build-asan/squadrun-lab "$seed" "$MONKEY_TICKS" "$SANITIZED" &
         pids+=($!)
     done
     for pid in "${pids[@]}"; do wait "$pid" || status=1; done
@@ -64,9 +64,9 @@ run_monkey() {
 
 run_soak() {
     # A small quarantine, so that freed memory is reused and the curve shows what the game holds.
-    monkey soak-lsan build-asan/squadrun 1001 "$SOAK_TICKS" "$SANITIZED:quarantine_size_mb=8" &
+    monkey soak-lsan build-asan/squadrun-lab 1001 "$SOAK_TICKS" "$SANITIZED:quarantine_size_mb=8" &
     local a=$!
-    monkey soak-plain build/squadrun 1001 "$SOAK_TICKS" "" &
+    monkey soak-plain build/squadrun-lab 1001 "$SOAK_TICKS" "" &
     local b=$!
     wait $a || status=1
     wait $b || status=1

@@ -1,5 +1,7 @@
 #include "scene/Label.h"
 
+#include "scene/NodeDump.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -136,7 +138,7 @@ void Label::dumpFields(nlohmann::json& out) const {
     out["font"] = style_.fontFile;
     out["fontSize"] = style_.fontSize;
     if (fitWidth_ > 0) {
-        out["fitWidth"] = fitWidth_;
+        out["fitWidth"] = dumpNumber(fitWidth_);
         out["shownFontSize"] = shown_.fontSize;
     }
     out["color"] = {style_.color.r, style_.color.g, style_.color.b};

@@ -1,5 +1,6 @@
 #include "actors/BgObject.h"
 
+#include "actors/ActorSprite.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -9,12 +10,9 @@ BgObject* BgObject::create() {
 }
 
 void BgObject::initBgObjectFirst(float x, float y, const std::string& picture) {
-    bodySprite = eng::Sprite::create(picture);
+    bodySprite = addActorSprite(this, picture, x, y, "bodySprite");
     worldX = x;
     worldY = y;
-    bodySprite->setPosition(x, y);
-    bodySprite->setAnchorPoint({0.5f, 0.5f});
-    addChild(bodySprite, 0, "bodySprite");
 }
 
 void BgObject::dumpFields(nlohmann::json& out) const {

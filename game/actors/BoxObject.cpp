@@ -4,6 +4,7 @@
 #include "actions/Animation.h"
 #include "actions/CallFunc.h"
 #include "actions/Sequence.h"
+#include "actors/ActorSprite.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -14,12 +15,9 @@ BoxObject* BoxObject::create() {
 
 void BoxObject::InitBoxFirst(float x, float y, const std::string& picture, int boxKind) {
     kind = boxKind;
-    bodySprite = eng::Sprite::create(picture);
+    bodySprite = addActorSprite(this, picture, x, y, "bodySprite");
     worldX = x;
     worldY = y;
-    bodySprite->setPosition(x, y);
-    bodySprite->setAnchorPoint({0.5f, 0.5f});
-    addChild(bodySprite, 0, "bodySprite");
 
     if (kind == 1) {
         shadowSprite = eng::Sprite::create("shadow.png");

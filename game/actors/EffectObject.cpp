@@ -1,5 +1,6 @@
 #include "actors/EffectObject.h"
 
+#include "actors/ActorSprite.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -10,11 +11,9 @@ EffectObject* EffectObject::create() {
 
 void EffectObject::initEffectObjectFirst(float x, float y, const std::string& picture, float shiftX,
                                          float shiftY) {
-    effectSprite = eng::Sprite::create(picture);
+    effectSprite = addActorSprite(this, picture, x - shiftX, y - shiftY, "effectSprite");
     worldX = x;
     worldY = y;
-    effectSprite->setPosition(x - shiftX, y - shiftY);
-    addChild(effectSprite, 0, "effectSprite");
 }
 
 void EffectObject::dumpFields(nlohmann::json& out) const {

@@ -16,7 +16,7 @@ eng::Animation* makeClipAnimation(const std::string& atlas, const std::string& p
     frames.reserve(count);
     for (unsigned i = 1; i <= count; ++i) {
         std::string name = prefix + std::to_string(i) + ".png";
-        if (logNames) eng::log("name = %s", name.c_str());
+        if (logNames) eng::debugLog("name = %s", name.c_str());
         frames.push_back(cache->getSpriteFrameByName(name));
     }
     return eng::Animation::createWithSpriteFrames(std::move(frames), delay);

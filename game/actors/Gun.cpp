@@ -1,5 +1,15 @@
 #include "actors/Gun.h"
 
+#include <nlohmann/json.hpp>
+
+void Gun::dumpGun(nlohmann::json& out) const {
+    out["magazineSize"] = magazineSize;
+    out["bulletsLeft"] = bulletsLeft;
+    out["fireInterval"] = fireInterval;
+    out["reloadTime"] = reloadTime;
+    out["reloadCountdown"] = reloadCountdown;
+}
+
 bool Gun::firesThisFrame(int& counter) {
     if (reloadCountdown < 1) {
         ++counter;

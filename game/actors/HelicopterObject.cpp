@@ -23,11 +23,7 @@ void HelicopterObject::initHelicopterObjectFirst(float x, float y, const std::st
 void HelicopterObject::dumpFields(nlohmann::json& out) const {
     out["velocityX"] = velocityX;
     out["velocityY"] = velocityY;
-    out["magazineSize"] = magazineSize;
-    out["bulletsLeft"] = bulletsLeft;
-    out["fireInterval"] = fireInterval;
-    out["reloadTime"] = reloadTime;
-    out["reloadCountdown"] = reloadCountdown;
+    dumpGun(out);
     out["fireCounter"] = fireCounter;
     out["shotsLeft"] = shotsLeft;
 }

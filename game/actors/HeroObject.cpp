@@ -37,16 +37,8 @@ void HeroObject::NormalFireRate(eng::Node* node) {
 }
 
 void HeroObject::dumpFields(nlohmann::json& out) const {
-    out["isShellActive"] = isShellActive;
-    out["shellDuration"] = shellDuration;
+    dumpSquadMember(out);
     out["heroType"] = heroType;
     out["life"] = life;
     out["maxLife"] = maxLife;
-    out["magazineSize"] = magazineSize;
-    out["bulletsLeft"] = bulletsLeft;
-    out["fireInterval"] = fireInterval;
-    out["reloadTime"] = reloadTime;
-    out["reloadCountdown"] = reloadCountdown;
-    out["fireRateFactor"] = fireRateFactor;
-    out["speedUpDuration"] = speedUpDuration;
 }

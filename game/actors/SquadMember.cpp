@@ -7,7 +7,17 @@
 #include "actors/FrameClip.h"
 #include "scene/Sprite.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
+
+void SquadMember::dumpSquadMember(nlohmann::json& out) const {
+    dumpGun(out);
+    out["fireRateFactor"] = fireRateFactor;
+    out["isShellActive"] = isShellActive;
+    out["shellDuration"] = shellDuration;
+    out["speedUpDuration"] = speedUpDuration;
+}
 
 namespace {
 

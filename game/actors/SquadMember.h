@@ -21,6 +21,9 @@ struct SquadMember : Gun {
     int shellDuration;        // seconds of the last shell started
     int speedUpDuration = 20; // seconds of the last faster fire rate started
 
+    // The gun and the power-ups' fields, into an actor's state dump.
+    void dumpSquadMember(nlohmann::json& out) const;
+
 protected:
     using TimerEnd = std::function<void(eng::Node*)>;
 

@@ -138,20 +138,12 @@ void SurvivorObject::dumpFields(nlohmann::json& out) const {
     out["targetX"] = targetX;
     out["targetY"] = targetY;
     out["isRemovable"] = isRemovable;
-    out["isShellActive"] = isShellActive;
-    out["shellDuration"] = shellDuration;
+    dumpSquadMember(out);
     out["survivorType"] = survivorType;
     out["maxLife"] = maxLife;
     out["life"] = life;
     out["state"] = state;
-    out["magazineSize"] = magazineSize;
-    out["bulletsLeft"] = bulletsLeft;
-    out["fireInterval"] = fireInterval;
-    out["reloadTime"] = reloadTime;
-    out["reloadCountdown"] = reloadCountdown;
     out["fireCounter"] = fireCounter;
-    out["fireRateFactor"] = fireRateFactor;
-    out["speedUpDuration"] = speedUpDuration;
     out["runFrameCount"] = runFrameCount;
     out["runFrameDelay"] = runFrameDelay;
 }

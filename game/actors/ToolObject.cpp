@@ -1,5 +1,6 @@
 #include "actors/ToolObject.h"
 
+#include "actors/ActorSprite.h"
 #include "actors/FrameClip.h"
 
 #include <nlohmann/json.hpp>
@@ -10,12 +11,9 @@ ToolObject* ToolObject::create() {
 
 void ToolObject::initToolObjectFirst(float x, float y, const std::string& picture, int kind) {
     toolKind = kind;
-    bodySprite = eng::Sprite::create(picture);
+    bodySprite = addActorSprite(this, picture, x, y, "bodySprite");
     worldX = x;
     worldY = y;
-    bodySprite->setPosition(x, y);
-    bodySprite->setAnchorPoint({0.5f, 0.5f});
-    addChild(bodySprite, 0, "bodySprite");
 }
 
 void ToolObject::dumpFields(nlohmann::json& out) const {

@@ -181,8 +181,9 @@ void BattleScene::initCoinAndStarCounters() {
     starCountLabel->setPosition(W - 70, H - 100);
     addChild(starCountLabel, BattleZ::Hud, "starCountLabel");
 
-    // A long count keeps its place beside its icon and is set smaller so that it ends on the canvas.
-    const float counterFit = W - (W - 70) - 4;
+    // A long count keeps its place beside its icon and is set smaller so that it ends on the canvas: from
+    // its start at W - 70 to 4 short of the right edge.
+    const float counterFit = 70 - 4;
     coinCountLabel->setFitWidth(counterFit);
     starCountLabel->setFitWidth(counterFit);
 

@@ -190,7 +190,7 @@ void UpgradePage::buildTab(int tab) {
     const float w = upgradeVisibleSize.width;
     const float h = upgradeVisibleSize.height;
     const eng::Size t = tabButtons[0] ? tabButtons[0]->getContentSize() : eng::Size{};
-    if (tab == 1) eng::log("bannerScale  =%f", static_cast<double>((h - t.height) / 7.0f / 140.0f));
+    if (tab == 1) eng::debugLog("bannerScale  =%f", static_cast<double>((h - t.height) / 7.0f / 140.0f));
 
     static constexpr std::array<Handler, kMaxRows> kRowHandlers = {
         &UpgradePage::btnUpgrade_1_Callback, &UpgradePage::btnUpgrade_2_Callback,

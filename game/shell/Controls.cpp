@@ -1,5 +1,7 @@
 #include "shell/Controls.h"
 
+#include "base/Quoted.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,13 +72,8 @@ std::string normalised(std::string_view s) {
     return out;
 }
 
-// Words shown in messages are cut short and made printable, so a garbage line cannot flood the terminal.
 std::string shown(std::string_view word) {
-    std::string out;
-    for (char c : word.substr(0, 40))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (word.size() > 40) out += "...";
-    return "'" + out + "'";
+    return eng::quotedForMessage(word);
 }
 
 // The message for a bad line, or "" once the line has been applied.

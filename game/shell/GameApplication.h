@@ -17,6 +17,9 @@ public:
     /// Restarts the frame loop.
     void applicationWillEnterForeground() override;
 
+    /// The first screen is the battle rather than the main menu (a daily run, chosen by the host).
+    static inline bool startInBattle = false;
+
     /// Adds the game's parts to the harness's state dump (saved progress, the running battle).
     static void dumpState(nlohmann::json& out);
 };

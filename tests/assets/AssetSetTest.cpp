@@ -5,6 +5,8 @@
 #include "platform/audio/Mixer.h"
 #include "platform/audio/SoundDecoder.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 #include <mpg123.h>
 #include <pugixml.hpp>
@@ -497,8 +499,8 @@ TEST(AssetLayout, BackgroundTilesWithoutASeam) {
 }
 
 TEST(AssetGenerator, TwoRunsWriteIdenticalBytes) {
-    const fs::path base = fs::temp_directory_path() / ("assetgen-twice-" + std::to_string(::getpid()));
-    fs::remove_all(base);
+    const support::ScratchDir scratch("assetgen-twice");
+    const fs::path base = scratch.path;
     const fs::path a = base / "a", b = base / "b";
     // The two runs at once: they share nothing but the generator's program and its inputs.
     std::string cmd = "sh -c '";
@@ -521,7 +523,6 @@ TEST(AssetGenerator, TwoRunsWriteIdenticalBytes) {
     EXPECT_EQ(readBytes(base / "a-contact.png"), readBytes(base / "b-contact.png"));
     // The build's own set came from the same generator, so it matches too.
     EXPECT_EQ(readBytes(a / "manifest.txt"), readBytes(resDir / "manifest.txt"));
-    fs::remove_all(base);
 }
 
 TEST(AssetGenerator, AMissingFontFolderFailsWithAMessage) {

@@ -2,6 +2,7 @@
 // direction of rotation: frames packed by the generator and drawn back through the engine's sprite
 // quad give the original pixels.
 #include "support/EngineFixture.h"
+#include "support/Scratch.h"
 
 #include "AssetSet.h"
 #include "assets/FileUtils.h"
@@ -43,9 +44,8 @@ class AtlasRoundTrip : public eng::test::CoreTest, public ::testing::WithParamIn
 
 TEST_P(AtlasRoundTrip, FramesDrawBackAsTheirOriginalPixels) {
     const int format = GetParam();
-    const fs::path dir = fs::temp_directory_path() /
-                         ("assetgen-roundtrip-" + std::to_string(::getpid()) + "-" + std::to_string(format));
-    fs::remove_all(dir);
+    const support::ScratchDir scratch("assetgen-roundtrip");
+    const fs::path dir = scratch.path;
     // Tall frames are stored rotated, wide ones not; odd trims exercise the whole-pixel offset rule.
     const std::vector<assetgen::Pixels> frames = {
         quadrants(30, 50, 3, 5, 8, 2), // tall: rotated
@@ -101,7 +101,6 @@ TEST_P(AtlasRoundTrip, FramesDrawBackAsTheirOriginalPixels) {
     eng::SpriteFrameCache::getInstance()->clear();
     eng::TextureCache::getInstance()->clear();
     eng::FileUtils::getInstance()->reset();
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AtlasRoundTrip, ::testing::Values(2, 3));

@@ -1,5 +1,6 @@
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/PrefsXml.h"
+#include "support/Scratch.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,12 +20,7 @@ namespace {
 
 int killCount = 100;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using support::readFile;
 
 // Starts the writer on `dir` and waits until it reports the store open; returns its pid, or -1.
 // `reports` receives the read end of the pipe on which the writer reports each finished save.
@@ -85,9 +81,9 @@ int checkState(const std::string& path) {
 }
 
 TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "squadrun-crash-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string dir = pattern;
+    const support::ScratchDir scratch("squadrun-crash");
+    ASSERT_FALSE(scratch.path.empty());
+    const std::string dir = scratch.path;
     const std::string path = dir + "/" + eng::KeyValueStore::DefaultFileName;
 
     const unsigned seed =
@@ -139,7 +135,6 @@ TEST(StoreCrashSafety, EveryKillLeavesOneCompleteWrittenState) {
         "%d kills, %d after a newer write, last counter %d (%d saves reported finished), 0 torn, 0 lost\n",
         killCount, advanced, last, promisedSeen);
     EXPECT_GT(advanced, 0) << "no kill came after a finished write; the test proved nothing";
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,14 +1,40 @@
 #include "CommandLine.h"
+#include "Lab.h"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
+// The lab program's command line: the game's flags and the tools'.
 app::CommandLineResult parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "squadrun-lab");
+    return app::parseCommandLine(static_cast<int>(args.size()), args.data(), app::labExtension().flags);
+}
+
+app::CommandLineResult parseGame(std::vector<const char*> args) {
     args.insert(args.begin(), "squadrun");
     return app::parseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+// The player's program knows none of the lab's flags, and its help names none; the lab's help has them all.
+TEST(CommandLine, TheLabsFlagsAreTheLabProgramsAlone) {
+    for (const char* flag : {"--monkey", "--balance", "--out", "--profile", "--jobs"}) {
+        auto game = parseGame({flag, "1"});
+        EXPECT_EQ(game.exitCode, 2) << flag;
+        EXPECT_NE(game.error.find(flag), std::string::npos) << game.error;
+    }
+    const std::string gameHelp = parseGame({"--help"}).output;
+    const std::string labHelp = parse({"--help"}).output;
+    for (const char* flag : {"--monkey", "--balance", "--jobs"}) {
+        EXPECT_EQ(gameHelp.find(flag), std::string::npos) << flag;
+        EXPECT_NE(labHelp.find(flag), std::string::npos) << flag;
+    }
+    EXPECT_NE(labHelp.find("--replay"), std::string::npos);
+    auto ok = parseGame({"--headless", "--frames", "5", "--autoplay"});
+    EXPECT_FALSE(ok.exitCode) << ok.error;
 }
 
 struct BadFlags {
@@ -74,7 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                              "--balance: cannot be combined with --record"},
                     BadFlags{{"--jobs", "2"}, "--jobs: only with --balance"},
                     BadFlags{{"--autoplay", "--input", "i"}, "--autoplay: cannot be combined with --input"},
-                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"}));
+                    BadFlags{{"--run-report", "r.json"}, "--run-report: needs --headless"},
+                    BadFlags{{"--daily", "--save-from", "p"}, "--daily: cannot be combined with"},
+                    BadFlags{{"--daily", "--replay", "r"}, "--daily: cannot be combined with --replay"},
+                    BadFlags{{"--submit", "http://h:1"}, "--submit: needs --name"},
+                    BadFlags{{"--submit", "h:1", "--name", "a"}, "--submit: expected the server's"},
+                    BadFlags{{"--submit", "http://", "--name", "a"}, "--submit: the address names no"},
+                    BadFlags{{"--submit", "http://h/x?y", "--name", "a"}, "--submit: the address holds"},
+                    BadFlags{{"--name", "ann"}, "--name: needs --submit"},
+                    BadFlags{{"--submit", "http://h:1", "--name", ""}, "--name: the name is empty"},
+                    BadFlags{{"--submit", "http://h:1", "--name", "<b>"}, "--name: the name may not hold"},
+                    BadFlags{{"--submit", "http://h:1", "--name", "abcdefghijklmnopqrstu"}, "than 20"}));
 
 TEST(CommandLine, NumbersAreDecimalWhateverTheirLeadingZeros) {
     auto result = parse({"--headless", "--frames", "010", "--clock", "0100", "--monkey", "08"});
@@ -144,6 +180,42 @@ TEST(CommandLine, HelpAndVersionExitZeroOnStandardOutput) {
     auto version = parse({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.rfind("squadrun ", 0), 0u) << version.output;
+}
+
+} // namespace
+
+namespace {
+
+// --help wraps its descriptions at the width it is given (the terminal's), losing no word of them.
+TEST(CommandLine, HelpWrapsAtTheWidthAndKeepsEveryWord) {
+    auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string word;
+        for (char c : text + " ") {
+            if (c == ' ' || c == '\n') {
+                if (!word.empty()) out.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        return out;
+    };
+    app::Options options;
+    auto cli = app::makeCommandLine(options);
+    app::labExtension().flags(*cli, options);
+    const auto unwrapped = words(app::helpText(*cli, 1000));
+    for (size_t width : {50u, 80u, 132u}) {
+        const std::string text = app::helpText(*cli, width);
+        EXPECT_EQ(words(text), unwrapped) << width;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            EXPECT_LE(end - start, width) << text.substr(start, end - start);
+            start = end + 1;
+        }
+    }
 }
 
 } // namespace

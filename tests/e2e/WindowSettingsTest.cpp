@@ -54,3 +54,40 @@ TEST(WindowSettings, TheFileIsReplacedWholeAndALinkInItsPlaceIsNotFollowed) {
 }
 
 } // namespace
+
+namespace {
+
+// The first start of this version moves the file from the save folder to the state folder (made when
+// missing): a file already there wins, a damaged old one just goes, and nothing is left behind.
+TEST(WindowSettings, TheOldFileMovesToTheStateFolderOnce) {
+    const fs::path dir = fs::temp_directory_path() / ("squadrun-window-move-" + std::to_string(::getpid()));
+    const std::string data = (dir / "data").string(), state = (dir / "state" / "squadrun").string();
+    struct Case {
+        const char* name;
+        const char* old;      // nullptr: no old file
+        const char* current;  // nullptr: none in the state folder yet
+        bool moved;           // an old file was there and is gone
+        std::optional<int> x; // the state folder's window afterwards
+    };
+    const char* good = "x=5\ny=6\nwidth=640\nheight=960\nmaximized=0\n";
+    const char* other = "x=7\ny=8\nwidth=640\nheight=960\nmaximized=0\n";
+    for (const Case& c :
+         {Case{"moved", good, nullptr, true, 5}, Case{"the new one wins", good, other, true, 7},
+          Case{"damaged", "x=oops\n", nullptr, true, std::nullopt},
+          Case{"nothing to move", nullptr, nullptr, false, std::nullopt}}) {
+        fs::remove_all(dir);
+        fs::create_directories(data);
+        if (c.old) std::ofstream(fs::path(data) / "window.ini") << c.old;
+        if (c.current) {
+            fs::create_directories(state);
+            std::ofstream(fs::path(state) / "window.ini") << c.current;
+        }
+        EXPECT_EQ(app::moveWindowSettings(data, state), c.moved) << c.name;
+        EXPECT_FALSE(fs::exists(fs::path(data) / "window.ini")) << c.name;
+        auto got = app::loadWindowSettings(state);
+        EXPECT_EQ(got ? std::optional<int>(got->client.x) : std::nullopt, c.x) << c.name;
+    }
+    fs::remove_all(dir);
+}
+
+} // namespace

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""The installed program: an install into a temporary prefix, moved elsewhere, runs headless from there;
-its desktop entry and metainfo validate; the Debian packages (the program, and its data for every
-architecture) build with their dependencies, twice to the same bytes, and lintian --pedantic reports
-nothing.
+"""The installed programs: an install into a temporary prefix, moved elsewhere, runs headless from there;
+its desktop entry and metainfo validate, the window's class is the entry's, each manual page lists the
+flags its program's --help lists, and the player's program links nothing of the lab's. The Debian
+packages (the player's program, the lab's, and their data for every architecture) build with their
+dependencies, twice to the same bytes, and lintian --pedantic reports nothing.
 
 usage: install_test.py BUILD_DIR APP_ID
 """
 import glob
+import gzip
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -62,7 +65,60 @@ class Install(unittest.TestCase):
         r = run(["appstreamcli", "validate", "--no-net",
                  os.path.join(moved, "share/metainfo/%s.metainfo.xml" % APP_ID)])
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.check_the_metainfo_names_the_program_and_its_screenshots_were_made(
+            os.path.join(moved, "share/metainfo/%s.metainfo.xml" % APP_ID))
         self.check_the_window_class_is_the_entrys(os.path.join(moved, "bin/squadrun"), desktop)
+        for program in ("squadrun", "squadrun-lab"):
+            self.check_the_manual_page_lists_what_help_lists(moved, program)
+        # The player's program links nothing of the lab's (Cairo, fontconfig) or of the asset generator's
+        # (LAME); the lab's draws its charts with Cairo.
+        needed = {name: set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]",
+                                      run(["readelf", "-d", os.path.join(moved, "bin", name)]).stdout))
+                  for name in ("squadrun", "squadrun-lab")}
+        self.assertIn("libSDL2-2.0.so.0", needed["squadrun"])
+        for lib in needed["squadrun"]:
+            self.assertFalse(re.match(r"lib(cairo|fontconfig|mp3lame)", lib), needed["squadrun"])
+        self.assertTrue(any(lib.startswith("libcairo") for lib in needed["squadrun-lab"]), needed["squadrun-lab"])
+
+    def check_the_manual_page_lists_what_help_lists(self, prefix, program):
+        """The page is made from the program's own command line: the same flags, in the same order."""
+        r = run([os.path.join(prefix, "bin", program), "--help"], env=dict(os.environ, COLUMNS="300"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        help_flags = []
+        for line in r.stdout.splitlines():
+            m = re.match(r"^  (-\S+)(?: (\S+))?", line)
+            if m:
+                help_flags.append((m.group(1).split(","), m.group(2)))
+        with gzip.open(os.path.join(prefix, "share/man/man6/%s.6.gz" % program), "rt") as f:
+            page = f.read()
+        page_flags = []
+        lines = page.splitlines()
+        for i, line in enumerate(lines):
+            if line == ".TP" and i + 1 < len(lines) and lines[i + 1].startswith("\\fB\\-"):
+                names = re.findall(r"\\fB((?:\\-)+[^\\]+(?:\\-[^\\]+)*)\\fR", lines[i + 1])
+                kind = re.search(r"\\fI([^\\]+)\\fR", lines[i + 1])
+                page_flags.append(([n.replace("\\-", "-") for n in names], kind.group(1) if kind else None))
+        self.assertGreater(len(help_flags), 20, r.stdout)
+        self.assertEqual(page_flags, help_flags)
+        for section in ("SYNOPSIS", "OPTIONS", "EXIT STATUS", "ENVIRONMENT", "FILES"):
+            self.assertIn(".SH %s\n" % section, page)
+
+    def check_the_metainfo_names_the_program_and_its_screenshots_were_made(self, metainfo):
+        """What a software centre reads: the program it provides, the entry it launches, and screenshots the
+        build made with the game's own screenshot command."""
+        import struct
+        import xml.etree.ElementTree as ET
+        root = ET.parse(metainfo).getroot()
+        self.assertEqual([b.text for b in root.findall("provides/binary")], ["squadrun"])
+        self.assertEqual(root.find("launchable").text, APP_ID + ".desktop")
+        images = root.findall("screenshots/screenshot/image")
+        self.assertGreaterEqual(len(images), 3)
+        for image in images:
+            shot = os.path.join(BUILD, "packaging/screenshots", image.text.rsplit("/", 1)[1])
+            with open(shot, "rb") as f:
+                head = f.read(24)
+            self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n", shot)
+            self.assertEqual(struct.unpack(">II", head[16:24]), (int(image.get("width")), int(image.get("height"))))
 
     def check_the_window_class_is_the_entrys(self, program, desktop):
         """A dock matches a window to its menu entry (and shows the entry's icon) by the window's class."""
@@ -101,15 +157,15 @@ class Install(unittest.TestCase):
         r = run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         debs = {os.path.basename(d).split("_")[0]: d for d in glob.glob(os.path.join(out, "*.deb"))}
-        self.assertEqual(sorted(debs), ["squadrun", "squadrun-data"], debs)
-        return debs["squadrun"], debs["squadrun-data"]
+        self.assertEqual(sorted(debs), ["squadrun", "squadrun-data", "squadrun-lab"], debs)
+        return debs["squadrun"], debs["squadrun-data"], debs["squadrun-lab"]
 
     def test_the_debian_packages_build_the_same_bytes_twice_and_lintian_finds_nothing(self):
-        game, data = self.packages("deb")
+        game, data, lab = self.packages("deb")
         # Two runs (a second apart, so any clock in them would show) give the same bytes.
         time.sleep(1.1)
         again = self.packages("deb-again")
-        for first, second in zip((game, data), again):
+        for first, second in zip((game, data, lab), again):
             with open(first, "rb") as a, open(second, "rb") as b:
                 self.assertTrue(a.read() == b.read(), "%s and %s differ" % (first, second))
 
@@ -121,9 +177,12 @@ class Install(unittest.TestCase):
                     fields[key] = value
             return fields
 
-        g, d = control(game), control(data)
+        g, d, lab_fields = control(game), control(data), control(lab)
         self.assertEqual(d["Architecture"], "all")
         self.assertIn("squadrun-data (= %s)" % g["Version"], g["Depends"])
+        self.assertIn("squadrun-data (= %s)" % g["Version"], lab_fields["Depends"])
+        self.assertNotIn("libcairo", g["Depends"])
+        self.assertIn("libcairo", lab_fields["Depends"])
         for lib in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0", "libc6"):
             self.assertIn(lib, g["Depends"])
         for fonts in ("fonts-dejavu-core", "fonts-roboto-unhinted"):
@@ -159,7 +218,8 @@ class Install(unittest.TestCase):
         self.assertIn("BIND_NOW", run(["readelf", "-d", program]).stdout)
         self.assertIn("_chk", run(["nm", "-D", program]).stdout)
 
-        r = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", game, data])
+        self.assertIn("./usr/games/squadrun-lab", run(["dpkg-deb", "-c", lab]).stdout)
+        r = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", game, data, lab])
         tags = [line for line in r.stdout.splitlines() if line[:2] in ("E:", "W:", "I:", "P:", "X:")]
         unexplained = [t for t in tags if not (t.startswith("I:") and t.split()[2] in EXPLAINED_INFO_TAGS)]
         self.assertEqual(unexplained, [], r.stdout + r.stderr)

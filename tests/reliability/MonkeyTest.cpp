@@ -215,7 +215,7 @@ struct Outcome {
 
 Outcome runProgram(const std::string& args) {
     Outcome out;
-    std::string command = std::string(SQUADRUN_BINARY) + " " + args + " 2>&1";
+    std::string command = std::string(SQUADRUN_LAB_BINARY) + " " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
     char buf[4096];

@@ -20,6 +20,7 @@
 #include "state/DateSave.h"
 #include "support/LogCapture.h"
 #include "support/ProcessReset.h"
+#include "support/Scratch.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,7 @@ namespace reliability {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using support::readFile;
 
 inline void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -59,9 +55,8 @@ protected:
     static constexpr int64_t kClock = 1700000000;
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "squadrun-reliability-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        root = scratch.path;
         saveDir = root / "save";
         fs::create_directories(saveDir);
         resetProcess();
@@ -75,7 +70,6 @@ protected:
         eng::KeyValueStore::getInstance()->setDirectory(fs::temp_directory_path().string());
         std::error_code ec;
         fs::permissions(saveDir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(root, ec);
     }
 
     // What a new process would hold (support::resetProcess), before the launch makes its view: no
@@ -159,6 +153,7 @@ protected:
 
     fs::path storeFile() const { return saveDir / "squadrun.xml"; }
 
+    support::ScratchDir scratch{"squadrun-reliability"}; // removed after TearDown has restored its rights
     fs::path root;
     fs::path saveDir;
     int64_t tickNumber = 0;

@@ -89,13 +89,11 @@ private:
 class SaveFolder : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "squadrun-folder-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        root = scratch.path;
         saveDir = root / "save";
         fs::create_directories(saveDir);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // A game that goes into the shop and back every 100 ticks, `cycles` times: each BACK saves.
     std::vector<std::string> savingGame(int cycles, int frames, const std::string& name) const {
@@ -110,6 +108,7 @@ protected:
     }
     fs::path storeFile() const { return saveDir / "squadrun.xml"; }
 
+    support::ScratchDir scratch{"squadrun-folder"};
     fs::path root, saveDir;
 };
 

@@ -160,8 +160,8 @@ def inner(squadrun, res, work):
     want = read_png(reference)
 
     # Xvfb has no GPU: Mesa's OpenGL there rasterises on the CPU, so without --renderer the window takes
-    # the software renderer and says so once; --renderer accelerated or gles keeps OpenGL and says nothing
-    # of it.
+    # the software renderer and says so once (with --verbose: it is no problem); --renderer accelerated or
+    # gles keeps OpenGL and says nothing of it.
     # Each run presses PLAY and lives through the wipe into the battle, which draws through a render target.
     play = os.path.join(work, "play.txt")
     with open(play, "w") as f:
@@ -172,7 +172,7 @@ def inner(squadrun, res, work):
     with open(controls, "w") as f:
         f.write("key j = left\nkey j left\n")
     for flags, told in (([], True), (["--renderer", "accelerated"], False), (["--renderer", "gles"], False)):
-        run = subprocess.run([squadrun, "--mute", "--frames", "90", "--device", "%dx%d" % DEVICE, "--res", res,
+        run = subprocess.run([squadrun, "--verbose", "--mute", "--frames", "90", "--device", "%dx%d" % DEVICE, "--res", res,
                               "--save-dir", os.path.join(work, "save-probe"), "--input", play] + flags,
                              capture_output=True, text=True, timeout=60,
                              env=dict(os.environ, SQUADRUN_UNPACED="1"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actors/SurvivorObject.h"
+#include "actors/ZombieObject.h"
 #include "assets/FileUtils.h"
 #include "assets/audio/AudioEngine.h"
 #include "assets/storage/KeyValueStore.h"
@@ -112,3 +114,31 @@ protected:
     BattleScene* battle = nullptr;
     std::vector<eng::InputEvent> noEvents; // not const: clang 14 rejects a defaulted const member here
 };
+
+// A running survivor of `type` at `at`, in the squad as the joining rule puts him there.
+inline SurvivorObject* addMember(BattleScene& battle, int type, eng::Vec2 at) {
+    auto* s = SurvivorObject::create();
+    s->initWaitSurvivor(at.x, at.y, "survivor1_wait.png", type, 0);
+    const std::string n = std::to_string(type);
+    s->initRunSurvivor(at.x, at.y, "survivor" + n + "_move.plist", "survivor" + n + "_move.png",
+                       "survivor" + n + "_move_", 6, type, 0.1f);
+    battle.addChild(s, 165);
+    battle.survivorList.pushBack(s);
+    s->RunSurvival();
+    battle.squadList.pushBack(s);
+    return s;
+}
+
+// A zombie of `kind` (1 to 3) on the layer and in the list at screen point (x, y) of the current frame.
+inline ZombieObject* placeZombie(BattleScene& battle, float x, float y, int kind = 1) {
+    auto* z = ZombieObject::create();
+    const char* prefixes[] = {"zombie1_move_", "zombie2_move_", "zombie3_move_"};
+    const char* atlases[] = {"zombie1_move.plist", "zombie2.plist", "zombie3.plist"};
+    const char* pictures[] = {"zombie1_move.png", "zombie2.png", "zombie3.png"};
+    const int k = kind >= 1 && kind <= 3 ? kind - 1 : 0;
+    z->initRunZombie(x, y + static_cast<float>(battle.frameCounter), atlases[k], pictures[k], prefixes[k], 32,
+                     kind, 0.05f);
+    battle.addChild(z, 66);
+    battle.zombieList.pushBack(z);
+    return z;
+}

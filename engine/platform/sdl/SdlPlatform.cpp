@@ -152,6 +152,8 @@ bool SdlPlatform::openOffscreen() {
 }
 
 bool SdlPlatform::openWindowAndRenderer() {
+    // SDL's own messages beyond its errors only when asked for.
+    if (isVerbose()) SDL_LogSetAllPriority(SDL_LOG_PRIORITY_INFO);
     // SDL reads the class from the environment as its video starts.
     if (!options.windowClass.empty()) {
         ::setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 0);
@@ -208,7 +210,8 @@ bool SdlPlatform::openSdlRenderer(const char* cpu) {
         // renderer.
         if (!cpu) cpu = cpuRasteriserIn(probeGlRenderer());
         if (cpu) {
-            log("SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles or "
+            debugLog(
+                "SDL: OpenGL draws on the CPU here (%s); using the software renderer (--renderer gles or "
                 "accelerated keeps OpenGL)",
                 cpu);
             accelerated = false;

@@ -8,6 +8,8 @@
 #include "scene/Label.h"
 #include "scene/Sprite.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,8 +95,8 @@ TEST(ArtSet, TheSetFollowsTheCanvasDensity) {
 // A name is looked up in the densest set first, then the next, then the folder itself, and a file found
 // in a set carries that set's scale.
 TEST(ArtSet, LookUpFallsBackThroughTheLessDenseSets) {
-    const fs::path dir = fs::temp_directory_path() / ("squadrun-artset-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const support::ScratchDir scratch("squadrun-artset");
+    const fs::path dir = scratch.path;
     for (const char* f : {"a.png", "b.png", "c.png", "sound.mp3", "2x/a.png", "2x/b.png", "3x/a.png"}) {
         fs::create_directories((dir / f).parent_path());
         std::ofstream(dir / f) << "x";
@@ -127,7 +129,6 @@ TEST(ArtSet, LookUpFallsBackThroughTheLessDenseSets) {
     EXPECT_EQ(ImagePreloader::everyPicture(),
               (std::vector<std::string>{root + "/a.png", root + "/b.png", root + "/c.png"}));
     files->reset();
-    fs::remove_all(dir);
 }
 
 // Every picture and atlas frame of the generated sets takes the same place in design units whichever set

@@ -3,6 +3,8 @@
 #include "assets/SpriteFrameCache.h"
 #include "base/Log.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
@@ -21,9 +23,8 @@ namespace {
 class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "squadrun-pictures-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         FileUtils::getInstance()->reset();
         FileUtils::getInstance()->setDefaultRoot(SQUADRUN_TEST_FIXTURES "/pictures");
         TextureCache::getInstance()->clear();
@@ -35,7 +36,6 @@ protected:
         SpriteFrameCache::getInstance()->clear();
         TextureCache::getInstance()->clear();
         FileUtils::getInstance()->reset();
-        fs::remove_all(dir);
     }
     // The texture cache's one log line about `path`, or "" when there is not exactly one.
     std::string lineAbout(const std::string& path) const {
@@ -45,6 +45,7 @@ protected:
                 found.push_back(l);
         return found.size() == 1 ? found[0] : "";
     }
+    support::ScratchDir scratch{"squadrun-pictures"};
     fs::path dir;
     std::vector<std::string> logs;
 };

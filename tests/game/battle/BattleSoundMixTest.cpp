@@ -19,19 +19,6 @@ namespace {
 
 constexpr size_t kTick = eng::Mixer::kFramesPerTick;
 
-SurvivorObject* addMember(BattleScene& battle, int type, eng::Vec2 at) {
-    auto* s = SurvivorObject::create();
-    s->initWaitSurvivor(at.x, at.y, "survivor1_wait.png", type, 0);
-    std::string n = std::to_string(type);
-    s->initRunSurvivor(at.x, at.y, "survivor" + n + "_move.plist", "survivor" + n + "_move.png",
-                       "survivor" + n + "_move_", 6, type, 0.1f);
-    battle.addChild(s, 165);
-    battle.survivorList.pushBack(s);
-    s->RunSurvival();
-    battle.squadList.pushBack(s);
-    return s;
-}
-
 void addCrowd(BattleScene& battle, int count) {
     for (int i = 0; i < count; ++i) {
         auto* z = ZombieObject::create();

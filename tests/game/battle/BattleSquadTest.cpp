@@ -2,20 +2,6 @@
 
 namespace {
 
-// Places a running survivor of `type` in the squad as the joining rule will.
-SurvivorObject* addMember(BattleScene& battle, int type, eng::Vec2 at) {
-    auto* s = SurvivorObject::create();
-    s->initWaitSurvivor(at.x, at.y, "survivor1_wait.png", type, 0);
-    std::string n = std::to_string(type);
-    s->initRunSurvivor(at.x, at.y, "survivor" + n + "_move.plist", "survivor" + n + "_move.png",
-                       "survivor" + n + "_move_", 6, type, 0.1f);
-    battle.addChild(s, 165);
-    battle.survivorList.pushBack(s);
-    s->RunSurvival();
-    battle.squadList.pushBack(s);
-    return s;
-}
-
 // A survivor of `type` waiting where the captain stands, so the next frame's survivor pass lets him join.
 SurvivorObject* waitAtCaptain(BattleScene& battle, int type) {
     const eng::Vec2 at = myHero->bodySprite->getPosition();

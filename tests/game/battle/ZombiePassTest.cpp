@@ -3,24 +3,6 @@
 
 #include <cmath>
 
-namespace {
-
-// A zombie of `kind` on the layer and in the list at screen point (x, y) of the current frame.
-ZombieObject* placeZombie(BattleScene& battle, float x, float y, int kind = 1) {
-    auto* z = ZombieObject::create();
-    const char* prefixes[] = {"zombie1_move_", "zombie2_move_", "zombie3_move_"};
-    const char* atlases[] = {"zombie1_move.plist", "zombie2.plist", "zombie3.plist"};
-    const char* pictures[] = {"zombie1_move.png", "zombie2.png", "zombie3.png"};
-    int k = kind >= 1 && kind <= 3 ? kind - 1 : 0;
-    z->initRunZombie(x, y + static_cast<float>(battle.frameCounter), atlases[k], pictures[k], prefixes[k], 32,
-                     kind, 0.05f);
-    battle.addChild(z, 66);
-    battle.zombieList.pushBack(z);
-    return z;
-}
-
-} // namespace
-
 // A zombie whose counter starts at s attacks on its (200 - s)-th pass, then every 200 passes.
 TEST_F(BattleRun, FirstAttackOnTheTwoHundredMinusSthPass) {
     start();

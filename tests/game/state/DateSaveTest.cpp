@@ -1,6 +1,7 @@
 #include "state/DateSave.h"
 #include "assets/storage/KeyValueStore.h"
 #include "support/FaultyFileSystem.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,12 +95,7 @@ std::map<std::string, nlohmann::json> dumpFields() {
     return fields;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::readFile;
 
 class DateSaveTest : public ::testing::Test {
 protected:

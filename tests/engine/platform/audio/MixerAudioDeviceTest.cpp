@@ -3,6 +3,8 @@
 #include "base/Log.h"
 #include "platform/audio/SoundDecoder.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,8 +98,8 @@ TEST(MixerAudioDevice, GeneratedSoundsDecodeToTheirEncodedLength) {
 }
 
 TEST(MixerAudioDevice, UnreadableSoundsAreSilentAndLoggedOnce) {
-    const fs::path dir = fs::temp_directory_path() / ("mixer_device_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const support::ScratchDir scratch("squadrun-mixer-device");
+    const fs::path dir = scratch.path;
     {
         std::ofstream bad(dir / "bad.mp3", std::ios::binary);
         bad << "this is not audio";
@@ -120,7 +122,6 @@ TEST(MixerAudioDevice, UnreadableSoundsAreSilentAndLoggedOnce) {
     EXPECT_EQ(lines.size(), 3u);
     for (const auto& l : lines)
         EXPECT_NE(l.find("cannot decode"), std::string::npos) << l;
-    fs::remove_all(dir);
 }
 
 // A sound at another rate is resampled to 48 kHz: same duration, same tone.

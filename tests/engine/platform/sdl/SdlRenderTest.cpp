@@ -5,7 +5,9 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "support/LogCapture.h"
 
+#include "support/Scratch.h"
 #include <SDL_image.h>
+
 #include <gtest/gtest.h>
 
 #if defined(__has_feature)
@@ -515,8 +517,8 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 TEST_P(SdlRender, ScreenshotIsADeviceSizedPngWithTheSameBytesEveryTime) {
-    const auto dir = std::filesystem::temp_directory_path() / ("sdl_shot_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const support::ScratchDir scratch("squadrun-sdl-shot");
+    const std::filesystem::path dir = scratch.path;
     DrawList list;
     addSprite(list, quadrants(), Rect(10, 10, 16, 16), 30);
     platform->render(list, 1);
@@ -531,7 +533,6 @@ TEST_P(SdlRender, ScreenshotIsADeviceSizedPngWithTheSameBytesEveryTime) {
     SDL_FreeSurface(s);
 
     EXPECT_FALSE(platform->screenshot((dir / "no such folder" / "c.png").string()));
-    std::filesystem::remove_all(dir);
 }
 
 // A window's pictures are kept only by the renderer once uploaded; what they show does not change.
