@@ -31,10 +31,12 @@ import shutil
 import subprocess
 import sys
 
-# Pictures from this size up (their PNG) are sheets of shaded art: lossy WebP shrinks them several
-# times where lossless gains a third at best. The quality is checked by eye at the phone's density.
-LOSSY_FROM = 48 * 1024
-LOSSY_QUALITY = 90
+# Pictures from this size up (their PNG) are sheets and backdrops of shaded art: lossy WebP shrinks them
+# several times where lossless gains a third at best. The quality was chosen side by side at a phone's
+# density (1080 x 1920, the menu, the shop, a battle): no difference to the eye, 6 levels of 255 at the
+# 99th percentile of a battle's pixels.
+LOSSY_FROM = 16 * 1024
+LOSSY_QUALITY = 82
 PICTURES = (".png", ".jpg", ".jpeg")
 
 

@@ -15,6 +15,7 @@ the game the manifest shows. SITE is emptied and filled with:
 The same input gives the same bytes.
 """
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -43,18 +44,23 @@ def hashed_copy(source, site, name):
     return target
 
 
+def compress_one(path):
+    size = os.path.getsize(path)
+    # The packages are mostly WebP and MP3 already: brotli's slowest level gains them nothing over 9.
+    level = "9" if path.endswith(".data") else "11"
+    for ext, command in ((".br", ["brotli", "-q", level, "-c", path]), (".gz", ["gzip", "-9", "-n", "-c", path])):
+        data = subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout
+        # A copy that saves little is left out (the server then sends the file itself).
+        if len(data) < size * 0.95:
+            with open(path + ext, "wb") as f:
+                f.write(data)
+
+
 def compress(site):
-    for name in sorted(os.listdir(site)):
-        path = os.path.join(site, name)
-        if not name.endswith(COMPRESSIBLE):
-            continue
-        size = os.path.getsize(path)
-        for ext, command in ((".br", ["brotli", "-q", "11", "-c", path]), (".gz", ["gzip", "-9", "-n", "-c", path])):
-            data = subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout
-            # Pictures inside a package are compressed already; a copy that saves little is left out.
-            if len(data) < size * 0.95:
-                with open(path + ext, "wb") as f:
-                    f.write(data)
+    paths = [os.path.join(site, n) for n in sorted(os.listdir(site)) if n.endswith(COMPRESSIBLE)]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        for done in [pool.submit(compress_one, p) for p in paths]:
+            done.result()
 
 
 def main():
