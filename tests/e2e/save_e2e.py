@@ -332,6 +332,8 @@ class TemporaryFolders(Scratch):
 
 class ARunThatLostItsProgressSaysSo(Scratch):
     def test_too_few_file_descriptors_never_end_in_a_clean_exit(self):
+        if os.environ.get("SQUADRUN_SANITIZED"):
+            self.skipTest("a sanitizer's own checks need file descriptors that the limits here take away")
         import resource
         # Into the shop and out again: leaving the shop saves.
         script = self.write("shop.txt", "5 tap 320 672\n60 key back\n")
