@@ -295,9 +295,9 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
                                      {"software", Renderer::Software}}));
     cli.add_option_function<Preload>(
            "--preload", [&options](const Preload& p) { options.preload = p; },
-           "When pictures and sounds are decoded: worker (on a thread while the menu idles; the "
-           "window's default), launch (all before the first tick) or off (when first used; the "
-           "headless default)")
+           "When pictures and sounds are decoded: worker (what the next screens need, on a thread, "
+           "and released when no screen needs it; the window's default), launch (all before the "
+           "first tick) or off (when first used; the headless default)")
         ->type_name("WHEN")
         ->transform(oneOf<Preload>(
             {{"worker", Preload::Worker}, {"launch", Preload::Launch}, {"off", Preload::Off}}));

@@ -767,19 +767,20 @@ Exit connectEngine(const Options& options, const std::string& resDir, const std:
     return std::nullopt;
 }
 
-// The game's launch at the clock of tick 1, then the preloading of every picture and sound the menu did
-// not decode while it was built, before the tick that needs it.
+// The game's launch at the clock of tick 1. Worker: the worker is ready before the first screen is built, so
+// the pictures the game asks to have ahead go first, the sounds after them. Launch: every picture and sound
+// the menu did not decode while it was built, before the first tick.
 void launchGame(const Options& options, eng::Application& application) {
     if (options.clock) eng::setWallClockOverride(*options.clock);
     GameApplication::startInBattle = options.startInBattle;
-    application.applicationDidFinishLaunching();
     const Preload preload = options.preload.value_or(options.headless ? Preload::Off : Preload::Worker);
-    if (preload != Preload::Off)
-        eng::ImagePreloader::getInstance()->start(eng::ImagePreloader::everyPicture(),
-                                                  preload == Preload::Worker
-                                                      ? eng::ImagePreloader::Mode::Worker
-                                                      : eng::ImagePreloader::Mode::Launch,
-                                                  eng::ImagePreloader::everySound());
+    auto* preloader = eng::ImagePreloader::getInstance();
+    if (preload == Preload::Worker) preloader->start({}, eng::ImagePreloader::Mode::Worker);
+    application.applicationDidFinishLaunching();
+    if (preload == Preload::Worker) preloader->addSounds(eng::ImagePreloader::everySound());
+    if (preload == Preload::Launch)
+        preloader->start(eng::ImagePreloader::everyPicture(), eng::ImagePreloader::Mode::Launch,
+                         eng::ImagePreloader::everySound());
 }
 
 // The tools a run was asked for. On a page the run outlives runMain's stack frame (see Run::loop), so

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 
 namespace eng {
 
@@ -26,6 +29,19 @@ std::vector<std::string> resolveAll(const std::set<std::string>& names) {
         if (!path.empty() && seen.insert(path).second) paths.push_back(path);
     }
     return paths;
+}
+
+// A picture's file read and decoded as TextureCache would; nullopt when that fails (the cache then reads
+// it again and says why). Safe off the main thread: the path is already resolved.
+std::optional<Texture> readAndDecode(const std::string& path) {
+    std::error_code ec;
+    if (const std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxPictureFileBytes)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return decodeImage(bytes);
 }
 
 // A failed decode leaves null: the device decodes the file again when it is played and logs why.
@@ -106,51 +122,124 @@ std::vector<std::string> ImagePreloader::everySound() {
     return resolveAll(names);
 }
 
+bool ImagePreloader::hasThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+void ImagePreloader::queue(const std::string& path, bool isSound) {
+    if (auto it = byPath_.find(path); it != byPath_.end() && jobs_[it->second].state != Job::State::Taken)
+        return;
+    Job job;
+    job.path = path;
+    job.isSound = isSound;
+    jobs_.push_back(std::move(job));
+    byPath_[path] = jobs_.size() - 1;
+}
+
 void ImagePreloader::start(const std::vector<std::string>& paths, Mode mode,
                            const std::vector<std::string>& sounds) {
     stop();
+    mode_ = mode;
     if (mode == Mode::Off) return;
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    mode = Mode::Launch; // a build without threads decodes everything before the first tick
-#endif
     auto* cache = TextureCache::getInstance();
-    std::vector<Job> jobs;
-    for (const std::string& path : paths) {
-        if (cache->hasPicture(path)) continue;
-        // Files over the cache's limit are refused by it (with its message) when asked for; not read here.
-        std::error_code ec;
-        if (const std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxPictureFileBytes) continue;
-        auto bytes = FileUtils::getInstance()->getDataFromFile(path);
-        if (!bytes) continue; // TextureCache reads it again when asked and says why it cannot
-        Job job;
-        job.path = path;
-        job.bytes = std::move(*bytes);
-        jobs.push_back(std::move(job));
-    }
-    for (const std::string& path : sounds) {
-        Job job;
-        job.path = path; // the decoder reads the file itself
-        job.isSound = true;
-        jobs.push_back(std::move(job));
-    }
-    std::lock_guard lock(mutex_);
-    jobs_ = std::move(jobs);
-    for (size_t i = 0; i < jobs_.size(); ++i)
-        byPath_.emplace(jobs_[i].path, i);
     if (mode == Mode::Launch) {
-        for (Job& job : jobs_) {
-            if (job.isSound)
-                job.sound = decodeSound(job.path);
-            else
-                job.decoded = decodeImage(job.bytes);
-            job.bytes.clear();
+        // Everything before the first tick, kept for the run.
+        cache->keep(std::unordered_set<std::string>(paths.begin(), paths.end()));
+        std::lock_guard lock(mutex_);
+        for (const std::string& path : paths) {
+            if (cache->hasPicture(path)) continue;
+            queue(path, false);
+            Job& job = jobs_.back();
+            job.decoded = readAndDecode(path);
+            job.state = Job::State::Done;
+        }
+        for (const std::string& path : sounds) {
+            queue(path, true);
+            Job& job = jobs_.back();
+            job.sound = decodeSound(path);
             job.state = Job::State::Done;
         }
         nextJob_ = jobs_.size();
         return;
     }
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& path : paths)
+            if (!cache->hasPicture(path)) queue(path, false);
+        for (const std::string& path : sounds)
+            queue(path, true);
+    }
+    cache->keep(std::unordered_set<std::string>(paths.begin(), paths.end()));
+    startWorker();
+}
+
+void ImagePreloader::startWorker() {
+    if (!hasThreads() || worker_.joinable()) return;
     stopping_ = false;
     worker_ = std::thread([this] { work(); });
+}
+
+void ImagePreloader::addSounds(const std::vector<std::string>& sounds) {
+    if (mode_ != Mode::Worker) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& path : sounds)
+            queue(path, true);
+    }
+    newWork_.notify_all();
+    startWorker();
+}
+
+void ImagePreloader::ahead(const std::vector<std::string>& names) {
+    if (mode_ == Mode::Launch) return; // everything is decoded and kept already
+    auto* files = FileUtils::getInstance();
+    auto* cache = TextureCache::getInstance();
+    std::vector<std::string> paths;
+    std::unordered_set<std::string> wanted;
+    for (const std::string& name : names) {
+        std::string path = files->fullPathForFilename(name);
+        if (!path.empty() && wanted.insert(path).second) paths.push_back(std::move(path));
+    }
+    cache->keep(wanted);
+    if (mode_ != Mode::Worker) return;
+    {
+        std::lock_guard lock(mutex_);
+        // Waiting pictures no screen ahead needs any more are dropped.
+        for (size_t i = nextJob_; i < jobs_.size(); ++i) {
+            Job& job = jobs_[i];
+            if (!job.isSound && job.state == Job::State::Waiting && !wanted.count(job.path))
+                job.state = Job::State::Taken;
+        }
+        // Once everything is taken the queue starts afresh (the worker holds no job then).
+        if (std::all_of(jobs_.begin(), jobs_.end(),
+                        [](const Job& j) { return j.state == Job::State::Taken; })) {
+            jobs_.clear();
+            byPath_.clear();
+            nextJob_ = nextCollect_ = 0;
+        }
+        for (const std::string& path : paths) {
+            // Files over the cache's limit are refused by it (with its message) when asked for.
+            std::error_code ec;
+            if (const std::uintmax_t size = fs::file_size(path, ec); ec || size > kMaxPictureFileBytes)
+                continue;
+            if (!cache->hasPicture(path)) queue(path, false);
+        }
+    }
+    newWork_.notify_all();
+    startWorker();
+}
+
+void ImagePreloader::hold(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        if (held_ == held) return;
+        held_ = held;
+    }
+    newWork_.notify_all();
 }
 
 void ImagePreloader::work() {
@@ -158,13 +247,15 @@ void ImagePreloader::work() {
     while (!stopping_) {
         while (nextJob_ < jobs_.size() && jobs_[nextJob_].state != Job::State::Waiting)
             ++nextJob_;
-        if (nextJob_ >= jobs_.size()) return;
+        if (nextJob_ >= jobs_.size() || held_) {
+            newWork_.wait(lock);
+            continue;
+        }
         Job& job = jobs_[nextJob_];
         job.state = Job::State::Decoding;
-        // The job's bytes are not touched by anyone else while it is Decoding, and jobs_ does not grow
-        // or move while the worker runs, so the decode needs no lock.
-        const std::string& bytes = job.bytes;
-        const std::string& path = job.path;
+        // Nobody else touches a job while it is Decoding, and the deque keeps it in place while jobs are
+        // appended, so the decode needs no lock.
+        const std::string path = job.path;
         const bool isSound = job.isSound;
         lock.unlock();
         std::optional<Texture> decoded;
@@ -172,12 +263,10 @@ void ImagePreloader::work() {
         if (isSound)
             sound = decodeSound(path);
         else
-            decoded = decodeImage(bytes);
+            decoded = readAndDecode(path);
         lock.lock();
         job.decoded = std::move(decoded);
         job.sound = std::move(sound);
-        job.bytes.clear();
-        job.bytes.shrink_to_fit();
         job.state = Job::State::Done;
         doneOne_.notify_all();
     }
@@ -188,15 +277,12 @@ std::optional<Texture> ImagePreloader::take(const std::string& path) {
     auto it = byPath_.find(path);
     if (it == byPath_.end() || jobs_[it->second].isSound) return std::nullopt;
     Job& job = jobs_[it->second];
+    if (job.state == Job::State::Taken) return std::nullopt;
     if (job.state == Job::State::Waiting) {
         // Needed before the worker got to it: decode it here rather than wait behind the others.
-        job.state = Job::State::Decoding;
-        std::string bytes = std::move(job.bytes);
-        lock.unlock();
-        std::optional<Texture> decoded = decodeImage(bytes);
-        lock.lock();
         job.state = Job::State::Taken;
-        return decoded;
+        lock.unlock();
+        return readAndDecode(path);
     }
     // The worker is on it: it is the quickest way to the pixels.
     doneOne_.wait(lock, [&] { return job.state != Job::State::Decoding; });
@@ -210,7 +296,7 @@ PcmPtr ImagePreloader::takeSound(const std::string& path) {
     auto it = byPath_.find(path);
     if (it == byPath_.end() || !jobs_[it->second].isSound) return nullptr;
     Job& job = jobs_[it->second];
-    if (job.state == Job::State::Waiting) {
+    if (job.state == Job::State::Waiting || job.state == Job::State::Taken) {
         // Played before the worker got to it: the device decodes it now, as it would without a preload.
         job.state = Job::State::Taken;
         return nullptr;
@@ -223,6 +309,23 @@ PcmPtr ImagePreloader::takeSound(const std::string& path) {
 
 void ImagePreloader::collect(size_t uploadBytes, const std::function<void(const TexturePtr&)>& upload,
                              const std::function<void(const std::string&, PcmPtr)>& sound) {
+    if (mode_ == Mode::Worker && !hasThreads() && !held_) {
+        // No worker: one waiting job a tick, on this thread.
+        std::unique_lock lock(mutex_);
+        while (nextJob_ < jobs_.size() && jobs_[nextJob_].state != Job::State::Waiting)
+            ++nextJob_;
+        if (nextJob_ < jobs_.size()) {
+            Job& job = jobs_[nextJob_];
+            job.state = Job::State::Decoding;
+            lock.unlock();
+            if (job.isSound)
+                job.sound = decodeSound(job.path);
+            else
+                job.decoded = readAndDecode(job.path);
+            lock.lock();
+            job.state = Job::State::Done;
+        }
+    }
     std::vector<Job*> finished;
     {
         std::lock_guard lock(mutex_);
@@ -235,7 +338,8 @@ void ImagePreloader::collect(size_t uploadBytes, const std::function<void(const 
             }
         }
     }
-    // Taken jobs are never touched by the worker again, so their results are ours without the lock.
+    // Taken jobs are never touched by the worker again, and the deque is cleared only on this thread, so
+    // their results are ours without the lock.
     auto* cache = TextureCache::getInstance();
     for (Job* job : finished) {
         if (job->isSound) {
@@ -262,13 +366,17 @@ void ImagePreloader::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    newWork_.notify_all();
     if (worker_.joinable()) worker_.join();
     std::lock_guard lock(mutex_);
     jobs_.clear();
     byPath_.clear();
     nextJob_ = nextCollect_ = 0;
     stopping_ = false;
+    held_ = false;
+    mode_ = Mode::Off;
     toUpload_.clear();
+    TextureCache::getInstance()->keep({});
 }
 
 bool ImagePreloader::busy() const {

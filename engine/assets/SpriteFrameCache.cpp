@@ -5,6 +5,8 @@
 #include "assets/TextureCache.h"
 #include "base/Log.h"
 
+#include <algorithm>
+
 namespace eng {
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
@@ -61,6 +63,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
                 "\" come from different art sets");
         return false;
     }
+    std::vector<std::string>& own = sheetFrames[key];
+    own.clear();
     for (const AtlasFrame& f : atlas->frames) {
         // A rotated frame covers height x width texels in the sheet.
         float w = f.rotated ? f.rect.size.height : f.rect.size.width;
@@ -80,6 +84,7 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         frame->offset = {f.offset.x / scale, f.offset.y / scale};
         frame->originalSize = {f.originalSize.width / scale, f.originalSize.height / scale};
         frames.emplace(f.name, std::move(frame));
+        own.push_back(f.name);
     }
     loadedSheets[key] = true;
     return true;
@@ -101,6 +106,27 @@ void SpriteFrameCache::addSpriteFrame(const SpriteFramePtr& frame, const std::st
 void SpriteFrameCache::clear() {
     frames.clear();
     loadedSheets.clear();
+    sheetFrames.clear();
+}
+
+size_t SpriteFrameCache::releaseUnused() {
+    size_t released = 0;
+    for (auto it = sheetFrames.begin(); it != sheetFrames.end();) {
+        const bool held = std::any_of(it->second.begin(), it->second.end(), [&](const std::string& name) {
+            auto f = frames.find(name);
+            return f != frames.end() && f->second.use_count() > 1;
+        });
+        if (held) {
+            ++it;
+            continue;
+        }
+        for (const std::string& name : it->second)
+            frames.erase(name);
+        loadedSheets.erase(it->first);
+        it = sheetFrames.erase(it);
+        ++released;
+    }
+    return released;
 }
 
 } // namespace eng

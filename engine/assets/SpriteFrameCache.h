@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace eng {
 
@@ -22,9 +23,15 @@ public:
     void addSpriteFrame(const SpriteFramePtr& frame, const std::string& name);
     /// Forgets every frame and every loaded sheet.
     void clear();
+    /// Forgets each loaded sheet none of whose frames is held outside this cache (by a sprite's animation
+    /// or a caller), so the TextureCache can let its picture go; loading it again reads it afresh. Sheets
+    /// that failed stay failed. Returns how many went.
+    size_t releaseUnused();
 
 private:
     std::unordered_map<std::string, SpriteFramePtr> frames;
+    // The frames each loaded sheet added (a name already taken by an earlier sheet is not its own).
+    std::unordered_map<std::string, std::vector<std::string>> sheetFrames;
     // (plist + '\n' + picture) of every sheet already tried, so repeated loads cost one look-up.
     std::unordered_map<std::string, bool> loadedSheets;
 };

@@ -103,4 +103,17 @@ void TextureCache::clear() {
     textures.clear();
 }
 
+size_t TextureCache::releaseUnused() {
+    size_t released = 0;
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second && it->second.use_count() == 1 && !kept.count(it->first)) {
+            it = textures.erase(it);
+            ++released;
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
+
 } // namespace eng

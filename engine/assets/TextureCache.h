@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace eng {
 
@@ -37,10 +38,18 @@ public:
     TexturePtr getTextureForKey(const std::string& name) const;
     /// Drops every cached picture (textures still held elsewhere stay alive).
     void clear();
+    /// The resolved paths kept while nothing else holds them (what the screens ahead need); replaces the
+    /// last set.
+    void keep(std::unordered_set<std::string> paths) { kept = std::move(paths); }
+    /// Forgets every picture that nothing but this cache holds and that is not kept, so its memory (and its
+    /// upload, at the backend's next sweep) goes; asked for again it is decoded again. Pictures that failed
+    /// stay forgotten as failures. Returns how many went.
+    size_t releaseUnused();
 
 private:
     // Resolved path -> texture; a failed decode is kept as nullptr so it is not retried every frame.
     std::unordered_map<std::string, TexturePtr> textures;
+    std::unordered_set<std::string> kept;
 };
 
 } // namespace eng

@@ -2,6 +2,8 @@
 
 #include "assets/Font.h"
 #include "assets/ImagePreloader.h"
+#include "assets/SpriteFrameCache.h"
+#include "assets/TextureCache.h"
 #include "base/Log.h"
 #include "director/Application.h"
 #include "director/RadialWipeTransition.h"
@@ -12,6 +14,9 @@
 #include "scene/Screen.h"
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cmath>
 
 namespace eng {
@@ -118,6 +123,8 @@ void Director::replaceScene(Scene* scene) {
     // Taken up before this tick draws (asked outside a tick: in the next tick, before any input).
     pending_ = scene;
     hasPending_ = true;
+    // Nothing more is decoded ahead until the change is over and the old screen's pictures are gone.
+    ImagePreloader::getInstance()->hold(true);
 }
 
 void Director::applyPendingScene() {
@@ -131,6 +138,8 @@ void Director::applyPendingScene() {
         next = wipe->getInScene();
     }
     if (next == running_) return;
+    // At the end of this tick what only the old screen held can go (the snapshot keeps what it drew).
+    releasePictures_ = true;
     RefPtr<Scene> old = std::move(running_);
     if (old) {
         // The old screen stops everything of its own and is released with everything on it.
@@ -262,6 +271,14 @@ void Director::deliver(const InputEvent& e) {
 
 namespace {
 constexpr size_t kPreloadUploadBytesPerTick = 4u << 20;
+
+// Released pictures are megabytes each. glibc keeps freed blocks of the heap resident, and a picture of
+// another size may not fit the hole one left, so the pages of free blocks go back to the system at once.
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 using StatsClock = std::chrono::steady_clock;
 int64_t microsSince(StatsClock::time_point from, StatsClock::time_point to) {
     return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -303,11 +320,21 @@ void Director::tick(const std::vector<InputEvent>& events) {
         if (wipe_ && wipe_->elapsed >= wipe_->duration) {
             wipe_.reset();
             getEventDispatcher()->setEnabled(true);
+            releasePictures_ = true;
         }
     }
     // Sound goes on whether or not the main loop runs: a tick-clocked device mixes its 1,200 frames.
     if (platform_) platform_->audio().endTick();
     AutoreleasePool::instance().clear();
+    if (releasePictures_) {
+        // A screen left behind, or its snapshot at the end of the wipe, is gone: the pictures only it held
+        // go (sheets first, which hold their pictures), except those the screens ahead need. Decoding
+        // ahead waits while the snapshot still holds the old screen's.
+        releasePictures_ = false;
+        SpriteFrameCache::getInstance()->releaseUnused();
+        if (TextureCache::getInstance()->releaseUnused() > 0) returnFreedMemory();
+        ImagePreloader::getInstance()->hold(wipe_ != nullptr);
+    }
     stats_.updateMicros = microsSince(start, StatsClock::now()) - stats_.drawListMicros - stats_.renderMicros;
 }
 

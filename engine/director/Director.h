@@ -115,6 +115,7 @@ private:
     std::set<int64_t> outsideTouches_; // fingers that came down in a band, until they lift
     bool animating_ = true;
     bool ended_ = false;
+    bool releasePictures_ = false; // a screen change finished in this tick
     double interval_ = 0.025;
     Micros intervalMicros_ = 25000;
     uint64_t ticks_ = 0;

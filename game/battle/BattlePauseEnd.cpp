@@ -49,6 +49,7 @@ void BattleScene::AddPasueUi() {
     endUi = overlay;
     overlay->addPasueUi();
     addChild(overlay, BattleZ::Overlay);
+    flow::screens().waysOutShown();
     // The buttons live inside the battle layer, so the layer outlives every call they make.
     overlay->resumeButton->addTouchEventListener(
         [this](eng::Ref* sender, TouchEventType type) { btnResumeInGameCallback(sender, type); });
@@ -85,6 +86,7 @@ void BattleScene::AddEndUi() {
     endUi = overlay;
     overlay->initEndUiScene();
     addChild(overlay, BattleZ::Overlay);
+    flow::screens().waysOutShown();
 
     runDistance = frameCounter;
     // Written before the overlay's first frame, so its count-up starts from these targets.

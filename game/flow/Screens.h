@@ -18,6 +18,9 @@ public:
     virtual void goToShop() = 0;
     /// A new battle.
     virtual void goToBattle() = 0;
+    /// The running screen shows its ways out (the battle's pause or results panel): the screens they lead
+    /// to are made ready ahead, so leaving does not wait for their pictures.
+    virtual void waysOutShown() {}
 };
 
 /// The installed navigator. Until the launch installs one, every request does nothing.

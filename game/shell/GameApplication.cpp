@@ -1,6 +1,7 @@
 #include "shell/GameApplication.h"
 
 #include "assets/FileUtils.h"
+#include "assets/ImagePreloader.h"
 #include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "director/View.h"
@@ -10,6 +11,7 @@
 #include "shell/DesktopControls.h"
 #include "shell/GameNames.h"
 #include "shell/Navigation.h"
+#include "shell/ScreenPictures.h"
 #include "state/DateSave.h"
 
 void GameApplication::initSurfaceAttributes() {
@@ -34,6 +36,8 @@ bool GameApplication::applicationDidFinishLaunching() {
     installDesktopControls();
     director->runWithScene(startInBattle ? BattleScene::createBattleScene()
                                          : FirstPage::createFirstPageScene());
+    eng::ImagePreloader::getInstance()->ahead(
+        picturesAhead(startInBattle ? ScreenStage::Battle : ScreenStage::Menu));
     return true;
 }
 

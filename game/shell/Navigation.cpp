@@ -1,5 +1,6 @@
 #include "shell/Navigation.h"
 
+#include "assets/ImagePreloader.h"
 #include "assets/audio/AudioEngine.h"
 #include "battle/BattleScene.h"
 #include "director/Director.h"
@@ -7,6 +8,7 @@
 #include "flow/Screens.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
+#include "shell/ScreenPictures.h"
 
 namespace {
 
@@ -15,15 +17,21 @@ namespace {
 // everything on it.
 class GameScreens : public flow::Screens {
 public:
-    void goToMenu() override { change(&FirstPage::createFirstPageScene); }
-    void goToShop() override { change(&UpgradePage::createUpgradePage); }
-    void goToBattle() override { change(&BattleScene::createBattleScene); }
+    void goToMenu() override { change(&FirstPage::createFirstPageScene, ScreenStage::Menu); }
+    void goToShop() override { change(&UpgradePage::createUpgradePage, ScreenStage::Shop); }
+    void goToBattle() override { change(&BattleScene::createBattleScene, ScreenStage::Battle); }
+    void waysOutShown() override {
+        eng::ImagePreloader::getInstance()->ahead(picturesAhead(ScreenStage::BattleLeaving));
+    }
 
 private:
-    static void change(eng::Scene* (*build)()) {
+    // The pictures for what comes after the new screen are asked for once it is built: the wipe's second
+    // is time for the worker to decode what the new screen shows later.
+    static void change(eng::Scene* (*build)(), ScreenStage stage) {
         eng::AudioEngine::getInstance()->stopBackgroundMusic();
         eng::Scene* next = build();
         eng::Director::getInstance()->replaceScene(eng::RadialWipeTransition::create(1.0f, next));
+        eng::ImagePreloader::getInstance()->ahead(picturesAhead(stage));
     }
 };
 
