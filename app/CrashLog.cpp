@@ -1,5 +1,7 @@
 #include "CrashLog.h"
 
+#include "UserFolders.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -292,11 +294,8 @@ void CrashLog::uninstall() {
 }
 
 std::string stateFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return std::string(state) + "/squadrun";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/squadrun";
-    return {};
+    std::string folder;
+    return userFolder(UserFolder::State, folder).empty() ? folder : std::string();
 }
 
 std::string commandLineText(int argc, const char* const* argv) {
