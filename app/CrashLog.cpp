@@ -2,6 +2,8 @@
 
 #include "UserFolders.h"
 
+#include "UserFolders.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>

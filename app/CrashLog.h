@@ -82,9 +82,8 @@ private:
     bool installed = false;
 };
 
-/// The folder for state that is not a save (the window's place, crash files): $XDG_STATE_HOME/squadrun,
-/// or ~/.local/state/squadrun; an empty or relative XDG_STATE_HOME counts as unset. "" when neither it
-/// nor HOME is usable.
+/// The folder for state that is not a save (the window's place, crash files): userFolder's State folder,
+/// "" when there is none.
 std::string stateFolder();
 
 /// `args` as one line a shell would read back the same (words with special characters single-quoted).
