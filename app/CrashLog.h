@@ -79,7 +79,7 @@ private:
     std::atomic<int64_t> lastTick{0};
     int64_t firstKept = 1;
     std::atomic<bool> dropped{false};
-    bool installed = false;
+    [[maybe_unused]] bool installed = false; // not on a page, which has no signals
 };
 
 /// The folder for state that is not a save (the window's place, crash files): userFolder's State folder,
