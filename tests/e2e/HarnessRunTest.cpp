@@ -14,6 +14,8 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,15 +92,12 @@ private:
 class HarnessRun : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("squadrun-harness-" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
         // The probe loads nothing, but a resource folder must hold one of the game's files.
         fs::create_directories(dir / "res" / "font");
         std::ofstream(dir / "res" / "font" / "font.ttf") << "";
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     int run(std::vector<std::string> args, const std::string& script = "") {
         if (!script.empty()) {
@@ -124,6 +123,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
+    support::ScratchDir scratch{"squadrun-harness"};
     fs::path dir;
     Probe probe;
 };
