@@ -463,7 +463,7 @@ std::string probeWritable(const std::string& dir) {
     if (fd >= 0) {
         bool ok = true;
         for (ssize_t n = 0; ok && n < 2;) {
-            ssize_t w = ::write(fd, "ok" + n, static_cast<size_t>(2 - n));
+            ssize_t w = ::write(fd, &"ok"[n], static_cast<size_t>(2 - n));
             if (w > 0)
                 n += w;
             else if (w < 0 && errno != EINTR)
@@ -1092,10 +1092,11 @@ namespace {
 
 } // namespace
 
-int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication) {
+int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
+                   const HarnessExtension& extension) {
     std::set_terminate(onTerminate);
     try {
-        return runMain(argc, argv, makeApplication);
+        return runMain(argc, argv, makeApplication, extension);
     } catch (const std::bad_alloc&) {
         outOfMemory();
     }

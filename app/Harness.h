@@ -59,7 +59,8 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
 /// runMain, with memory exhaustion anywhere (an allocation that fails, on any thread) ending the program
 /// with one line and exit status 1 rather than an uncaught exception and an abort. What was saved before
 /// stays whole: every save is a whole file renamed into place.
-int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication);
+int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
+                   const HarnessExtension& extension = {});
 
 /// Called in every tick once its input is taken, before the game steps (tests that need a fault at a
 /// chosen tick).

@@ -32,6 +32,11 @@ EMSCRIPTEN_KEEPALIVE void squadrun_back() {
     app::queueInputEvent(std::move(event));
 }
 
+/// Another tab plays now: the main loop stops for good, so this page neither ticks nor saves again.
+EMSCRIPTEN_KEEPALIVE void squadrun_stop() {
+    emscripten_pause_main_loop();
+}
+
 /// The state dump now, as --dump-state writes it.
 EMSCRIPTEN_KEEPALIVE char* squadrun_state() {
     return copyOut(app::jsonText(app::stateDump(app::currentTick())));

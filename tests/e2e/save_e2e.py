@@ -306,6 +306,15 @@ class TemporaryFolders(Scratch):
         self.assertIn(b"--out: the folder /proc/self cannot be written", r.stderr)
         self.assertNotIn(b"balance [", r.stderr)  # no run started
         self.assertLess(time.time() - start, 30)
+        # A report file planted as a link to the player's save is refused before any run.
+        player = os.path.join(self.home, ".local", "share", "squadrun")
+        self.save_folder(player)
+        os.makedirs(self.path("planted"))
+        os.symlink(os.path.join(player, "squadrun.xml"), self.path("planted", "runs.csv"))
+        r = self.run_program(["--balance", "1", "--frames", "100", "--out", self.path("planted")], program=LAB)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn(b"--out: refused", r.stderr)
+        self.assertTrue(filecmp.cmp(RICH, os.path.join(player, "squadrun.xml"), shallow=False))
         out = self.path("out")
         report = subprocess.Popen([LAB, "--res", RES, "--balance", "50", "--frames", "12000", "--jobs", "2",
                                    "--out", out], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -323,6 +332,8 @@ class TemporaryFolders(Scratch):
 
 class ARunThatLostItsProgressSaysSo(Scratch):
     def test_too_few_file_descriptors_never_end_in_a_clean_exit(self):
+        if os.environ.get("SQUADRUN_SANITIZED"):
+            self.skipTest("a sanitizer's own checks need file descriptors that the limits here take away")
         import resource
         # Into the shop and out again: leaving the shop saves.
         script = self.write("shop.txt", "5 tap 320 672\n60 key back\n")

@@ -30,6 +30,7 @@ Module["onSaveWritten"] = function () {
     squadrunSyncing = false;
     if (err) console.warn("squadrun: the save could not be stored in this browser", err);
     Module["savesStored"] = (Module["savesStored"] || 0) + (err ? 0 : 1);
+    if (Module["onSaveStored"]) Module["onSaveStored"](err);
     if (squadrunSyncAgain) {
       squadrunSyncAgain = false;
       Module["onSaveWritten"]();
@@ -44,6 +45,19 @@ Module["savePending"] = function () {
 
 Module["startGame"] = function (args) {
   callMain(args);
+};
+
+// Stops the game for good (another tab plays now): no more ticks, so no more saves.
+Module["stopGame"] = function () {
+  _squadrun_stop();
+};
+
+// Reads the save folder from IndexedDB again (another tab may have saved since this page loaded).
+Module["reloadSaves"] = function (done) {
+  FS.syncfs(true, function (err) {
+    if (err) console.warn("squadrun: the saved game could not be read from this browser's storage", err);
+    done();
+  });
 };
 
 function squadrunTakeString(pointer) {
