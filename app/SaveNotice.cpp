@@ -17,14 +17,22 @@ std::string reasonOf(const std::string& failure) {
     return visibleText(colon == std::string::npos ? failure : failure.substr(colon + 2));
 }
 
+std::string storageFailure; // set by the page between ticks
+
 } // namespace
+
+void setStorageFailure(std::string reason) {
+    storageFailure = std::move(reason);
+}
 
 void SaveNotice::afterTick() {
     auto* store = eng::KeyValueStore::getInstance();
     auto* director = eng::Director::getInstance();
-    const std::string wanted = store->lastWriteFailed()
-                                   ? "PROGRESS IS NOT BEING SAVED\n" + reasonOf(store->lastWriteFailure())
-                                   : std::string();
+    std::string wanted;
+    if (store->lastWriteFailed())
+        wanted = "PROGRESS IS NOT BEING SAVED\n" + reasonOf(store->lastWriteFailure());
+    else if (!storageFailure.empty())
+        wanted = "PROGRESS IS NOT BEING SAVED\n" + visibleText(storageFailure);
     if (wanted == shown) return;
     shown = wanted;
     if (shown.empty()) {

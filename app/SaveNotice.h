@@ -10,6 +10,11 @@ namespace app {
 // descriptors left): while the store's last write has failed, a notice over the game names the reason. It
 // is no screen of the game: the Director draws it over every screen, it takes no touches and play goes on.
 // It goes when a save works again (that save carries everything).
+/// A failure of the copy beyond the store (a browser's storage, which a page copies each save to):
+/// `reason` while the last copy failed, empty once one got there. The notice shows while either the
+/// store's last write or this copy has failed.
+void setStorageFailure(std::string reason);
+
 class SaveNotice {
 public:
     /// Shows, changes or hides the notice to match the store, after a tick.

@@ -2,9 +2,12 @@
 
 #include "Dumps.h"
 #include "Harness.h"
+#include "SaveNotice.h"
 
 #include "assets/ArtSet.h"
+#include "director/Director.h"
 #include "platform/Platform.h"
+#include "scene/Label.h"
 
 #include <emscripten.h>
 
@@ -35,6 +38,18 @@ EMSCRIPTEN_KEEPALIVE void squadrun_back() {
 /// Another tab plays now: the main loop stops for good, so this page neither ticks nor saves again.
 EMSCRIPTEN_KEEPALIVE void squadrun_stop() {
     emscripten_pause_main_loop();
+}
+
+/// How the last copy of the save folder to the browser's storage went: why it failed, or "" when it got
+/// there. The game's notice says so while it fails, as it does for a failed write on a desktop.
+EMSCRIPTEN_KEEPALIVE void squadrun_storage_result(const char* failure) {
+    app::setStorageFailure(failure ? failure : "");
+}
+
+/// The notice over the game (progress not being saved), or "" when none shows.
+EMSCRIPTEN_KEEPALIVE char* squadrun_notice() {
+    auto* label = dynamic_cast<eng::Label*>(eng::Director::getInstance()->getNotificationNode());
+    return copyOut(label ? label->getString() : std::string());
 }
 
 /// The state dump now, as --dump-state writes it.

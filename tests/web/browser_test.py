@@ -542,8 +542,9 @@ class Page(unittest.TestCase):
                    " throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); }; 1")
         try:
             bought = self.buy_gun(1)
-            b.wait_for("document.getElementById('notice').style.display !== 'none'", 10, "the player told")
-            self.assertIn("could not be saved", b.evaluate("document.getElementById('notice').textContent"))
+            b.wait_for("window.squadrun.notice() !== ''", 10, "the player told")
+            self.assertEqual(b.evaluate("window.squadrun.notice()"),
+                             "PROGRESS IS NOT BEING SAVED\nThe browser's storage refused it (QuotaExceededError)")
             b.screenshot(os.path.join(OUT, "13-save-failed.png"))
             b.wait_for("!window.squadrun.savePending()", 10, "the failed copy to end")
             self.assertEqual(self.stored_money(), before, "the old save kept whole")
@@ -551,8 +552,8 @@ class Page(unittest.TestCase):
             b.evaluate("IDBObjectStore.prototype.put = window.realPut; 1")
         b.tap(*self.named("rowButtons[2]"))  # another gun: a save that gets there
         b.wait_for("JSON.parse(window.squadrun.state()).save.money < %d" % bought["money"], 10, "a purchase")
-        b.wait_for("!window.squadrun.savePending() && document.getElementById('notice').style.display === 'none'",
-                   10, "the notice gone once a save got there")
+        b.wait_for("!window.squadrun.savePending() && window.squadrun.notice() === ''", 10,
+                   "the notice gone once a save got there")
         self.assertEqual(self.stored_money(), self.state()["save"]["money"], "the next save carries everything")
 
     def test_a_two_tabs_one_save(self):

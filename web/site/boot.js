@@ -315,19 +315,6 @@
     playHere();
   });
 
-  // A save that cannot reach the browser's storage (full, private mode) keeps the old one there; the
-  // player is told, and play goes on: the next save that gets there carries everything.
-  var notice = document.getElementById("notice");
-  Module.onSaveStored = function (err) {
-    if (err) {
-      notice.textContent = "Your progress could not be saved in this browser (" +
-                           (err.name || err.message || err) + "). The game goes on and saves again.";
-      notice.style.display = "";
-    } else {
-      notice.style.display = "none";
-    }
-  };
-
   function start(event) {
     // No mouse events may follow the touch: they would land on the game under the cover.
     event.preventDefault();

@@ -30,7 +30,10 @@ Module["onSaveWritten"] = function () {
     squadrunSyncing = false;
     if (err) console.warn("squadrun: the save could not be stored in this browser", err);
     Module["savesStored"] = (Module["savesStored"] || 0) + (err ? 0 : 1);
-    if (Module["onSaveStored"]) Module["onSaveStored"](err);
+    // The game's notice tells the player while the browser refuses the save (storage full, a private
+    // window); the save there stays as it was, and the next copy that gets there carries everything.
+    var why = err ? "The browser's storage refused it (" + (err.name || err.message || String(err)) + ")" : "";
+    ccall("squadrun_storage_result", null, ["string"], [why]);
     if (squadrunSyncAgain) {
       squadrunSyncAgain = false;
       Module["onSaveWritten"]();
@@ -119,6 +122,10 @@ window["squadrun"] = {
   // The art set the game draws with (1, 2 or 3), which must be the one the page fetched.
   "artScale": function () {
     return _squadrun_art_scale();
+  },
+  // The notice over the game ("" when none shows).
+  "notice": function () {
+    return squadrunTakeString(_squadrun_notice());
   },
   // True while a finished save is still being copied to IndexedDB.
   "savePending": function () {
