@@ -35,6 +35,13 @@ EMSCRIPTEN_KEEPALIVE void squadrun_back() {
     app::queueInputEvent(std::move(event));
 }
 
+/// The page lost its WebGL context: the game freezes as in the background, with the next tick's input.
+EMSCRIPTEN_KEEPALIVE void squadrun_background() {
+    eng::InputEvent event;
+    event.kind = eng::InputEvent::Kind::Background;
+    app::queueInputEvent(std::move(event));
+}
+
 /// Another tab plays now: the main loop stops for good, so this page neither ticks nor saves again.
 EMSCRIPTEN_KEEPALIVE void squadrun_stop() {
     emscripten_pause_main_loop();

@@ -556,6 +556,32 @@ class Page(unittest.TestCase):
                    "the notice gone once a save got there")
         self.assertEqual(self.stored_money(), self.state()["save"]["money"], "the next save carries everything")
 
+    def test_9b_a_lost_gpu_freezes_the_game_and_its_return_starts_it_afresh(self):
+        """WEBGL_lose_context takes the context away in a battle: no ticks run while it is gone; when it
+        comes back the page starts again with the save as it was, and draws the menu."""
+        b = self.browser
+        self.load("15")
+        money = self.state()["save"]["money"]
+        b.tap(*self.button("PLAY"))
+        self.wait_screen("BattleScene")
+        lose = "document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context')"
+        b.evaluate("window.loseContext = %s; window.loseContext.loseContext(); 1" % lose)
+        time.sleep(0.3)
+        lost_at = self.state()["battle"]["frameCounter"]
+        time.sleep(0.6)
+        self.assertEqual(self.state()["battle"]["frameCounter"], lost_at, "no battle frames while it is gone")
+        b.evaluate("window.loseContext.restoreContext(); 1")
+        b.wait_for("document.readyState === 'complete' && window.squadrunFirstFrameMs === undefined && "
+                   "document.getElementById('cover').classList.contains('ready')", 60, "the page afresh")
+        b.tap(WIDTH / 2, HEIGHT / 2)
+        b.wait_for("window.squadrunFirstFrameMs !== undefined", 30, "the first frame")
+        self.wait_screen("FirstPage")
+        self.assertEqual(self.state()["save"]["money"], money, "the save as it was")
+        b.screenshot(os.path.join(OUT, "15-after-the-gpu-came-back.png"))
+        width, height, rows = read_png(os.path.join(OUT, "15-after-the-gpu-came-back.png"))
+        middle = rows[height // 2][width // 2]
+        self.assertNotEqual(tuple(middle[:3]), (0, 0, 0), "the menu is drawn")
+
     def test_a_two_tabs_one_save(self):
         """A second tab says the game is open in the other one; PLAY HERE there stops the first tab, which
         saves before it lets go, and the second plays on with what the first bought."""

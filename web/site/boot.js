@@ -206,6 +206,23 @@
     armBack();
   });
 
+  // The GPU may go away (a phone reclaiming memory, a driver reset). Losing the WebGL context freezes
+  // the game as the background does; the context's default handling is refused so the browser can
+  // give it back. The pictures were on the lost GPU and the game keeps no copy of them once uploaded,
+  // so a restored context starts the game afresh once the last save is in IndexedDB: the player is
+  // back at the menu with everything saved (a battle in progress is lost, as when the page is closed).
+  canvas.addEventListener("webglcontextlost", function (event) {
+    event.preventDefault();
+    if (started && window.squadrun) window.squadrun.background();
+  }, false);
+  canvas.addEventListener("webglcontextrestored", function () {
+    if (!started) return;
+    (function wait() {
+      if (window.squadrun && window.squadrun.savePending()) return setTimeout(wait, 20);
+      location.reload();
+    })();
+  }, false);
+
   // One tab plays. The tab that plays holds the lock "squadrun-game" (Web Locks) from its load until it
   // hands over; another tab says the game is open elsewhere and offers to play here. Its PLAY HERE asks
   // the playing tab (over a BroadcastChannel) to stop: that tab stops its loop, waits until its last

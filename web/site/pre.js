@@ -123,6 +123,10 @@ window["squadrun"] = {
   "artScale": function () {
     return _squadrun_art_scale();
   },
+  // The game in the background (frozen), as a hidden page is.
+  "background": function () {
+    _squadrun_background();
+  },
   // The notice over the game ("" when none shows).
   "notice": function () {
     return squadrunTakeString(_squadrun_notice());
