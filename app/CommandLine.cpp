@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include "FileText.h"
 #include "Submission.h"
+#include "ValueChecks.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <type_traits>
-#include <variant>
 
 #ifndef SQUADRUN_VERSION
 #define SQUADRUN_VERSION "0.0.0"
@@ -33,7 +34,7 @@ std::optional<int64_t> parseWhole(std::string_view text) {
 }
 
 std::string inQuotes(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + visibleText(text) + "'";
 }
 
 // A whole number from `low` to `high`, handed on in plain decimal (CLI11 itself would read a leading 0
@@ -91,25 +92,17 @@ namespace {
 
 const CLI::Validator& kPath = pathValue();
 
-struct Device {
-    int width = 0;
-    int height = 0;
-};
-
-// WIDTHxHEIGHT within the side and shape limits, or the message saying what is wrong.
-std::variant<Device, std::string> parseDevice(const std::string& text) {
-    auto x = text.find('x');
-    auto w = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(0, x));
-    auto h = x == std::string::npos ? std::nullopt : parseWhole(std::string_view(text).substr(x + 1));
-    if (!w || !h) return "expected WIDTHxHEIGHT in whole pixels (e.g. 640x960), got " + inQuotes(text);
-    // The layout and the battle's edges assume a phone- or tablet-like surface: a sliver of a few
-    // pixels across leaves projectiles on the field forever and lists without bound.
-    if (*w < 1 || *h < 1 || *w > kMaxDeviceSide || *h > kMaxDeviceSide || *w * kMaxDeviceAspect < *h ||
-        *h * kMaxDeviceAspect < *w)
-        return "each side must be from 1 to " + std::to_string(kMaxDeviceSide) +
-               " pixels and the shape (width over height) from 1:" + std::to_string(kMaxDeviceAspect) +
-               " to " + std::to_string(kMaxDeviceAspect) + ":1, got " + inQuotes(text);
-    return Device{static_cast<int>(*w), static_cast<int>(*h)};
+// A check a recording's header shares with the command line (ValueChecks.h), as CLI11's validator: the
+// value is handed on in plain decimal.
+CLI::Validator shared(std::string (*check)(std::string_view, int64_t&)) {
+    return CLI::Validator(
+        [check](std::string& text) -> std::string {
+            int64_t value = 0;
+            if (auto error = check(text, value); !error.empty()) return error;
+            text = std::to_string(value);
+            return {};
+        },
+        "");
 }
 
 // Words of `text` in lines of at most `width` characters (a longer word gets a line of its own).
@@ -229,23 +222,19 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
     cli.add_option_function<int64_t>(
            "--frames", [&options](const int64_t& n) { options.frames = n; }, "Run ticks 1..N, then exit 0")
         ->type_name("N")
-        ->transform(
-            wholeNumber(0, INT64_MAX, "a whole number of ticks", "the number of ticks must not be negative"));
+        ->transform(shared(checkTicks));
     cli.add_option_function<std::string>(
            "--device",
            [&options](const std::string& text) {
-               auto device = std::get<Device>(parseDevice(text)); // the check below let only a sound one by
-               options.deviceGiven = true;
-               options.deviceWidth = device.width;
-               options.deviceHeight = device.height;
+               // The check below let only a sound one by.
+               options.deviceGiven = checkDevice(text, options.deviceWidth, options.deviceHeight).empty();
            },
            "The physical surface in pixels (default 640x960)")
         ->type_name("WxH")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
-                auto parsed = parseDevice(text);
-                auto* error = std::get_if<std::string>(&parsed);
-                return error ? *error : std::string();
+                int width = 0, height = 0;
+                return checkDevice(text, width, height);
             },
             ""));
     cli.add_option("--save-dir", options.saveDir, "Save folder, created when missing (default: per-user)")
@@ -258,8 +247,7 @@ std::unique_ptr<CLI::App> makeCommandLine(Options& options) {
            "--clock", [&options](const int64_t& s) { options.clock = s; },
            "Wall clock at tick 1 in seconds; +1 every 40 ticks (default: real)")
         ->type_name("S")
-        ->transform(wholeNumber(0, kMaxClockSeconds, "whole seconds since the epoch",
-                                "the time must not be negative"));
+        ->transform(shared(checkClock));
     cli.add_option("--input", options.inputFile, "Script of touches and keys by tick")
         ->type_name("FILE")
         ->check(kPath);

@@ -1,5 +1,9 @@
 #include "CrashLog.h"
 
+#include "UserFolders.h"
+
+#include "UserFolders.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,15 +18,17 @@ namespace app {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 constexpr size_t kFirstCapacity = size_t{1} << 20;
+// A page or node has no signals to catch: the log is kept, and nothing writes it.
+#ifndef __EMSCRIPTEN__
+constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
 // A stack for the handler of its own: a stack overflow leaves none to run it on.
 constexpr size_t kAltStackSize = size_t{64} << 10;
-
+stack_t gStackBefore{};
 std::atomic<const CrashLog*> gActive{nullptr};
 struct sigaction gBefore[std::size(kSignals)];
-stack_t gStackBefore{};
 std::unique_ptr<char[]> gAltStack;
+#endif
 
 const char* signalName(int signal) {
     switch (signal) {
@@ -88,6 +94,7 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+#ifndef __EMSCRIPTEN__
 void onCrash(int signal, siginfo_t* info, void*) {
     static std::atomic<bool> busy{false};
     // A second thread crashing while the first writes goes straight on to the handler of before.
@@ -107,6 +114,7 @@ void onCrash(int signal, siginfo_t* info, void*) {
         if (kSignals[i] == signal) ::sigaction(signal, &gBefore[i], nullptr);
     if (!info || info->si_code <= 0) ::raise(signal);
 }
+#endif
 
 bool isShellSafe(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -292,11 +300,8 @@ void CrashLog::uninstall() {
 }
 
 std::string stateFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/') return std::string(state) + "/squadrun";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/state/squadrun";
-    return {};
+    std::string folder;
+    return userFolder(UserFolder::State, folder).empty() ? folder : std::string();
 }
 
 std::string commandLineText(int argc, const char* const* argv) {

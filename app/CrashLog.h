@@ -79,12 +79,11 @@ private:
     std::atomic<int64_t> lastTick{0};
     int64_t firstKept = 1;
     std::atomic<bool> dropped{false};
-    bool installed = false;
+    [[maybe_unused]] bool installed = false; // not on a page, which has no signals
 };
 
-/// The folder for state that is not a save (the window's place, crash files): $XDG_STATE_HOME/squadrun,
-/// or ~/.local/state/squadrun; an empty or relative XDG_STATE_HOME counts as unset. "" when neither it
-/// nor HOME is usable.
+/// The folder for state that is not a save (the window's place, crash files): userFolder's State folder,
+/// "" when there is none.
 std::string stateFolder();
 
 /// `args` as one line a shell would read back the same (words with special characters single-quoted).

@@ -2,13 +2,10 @@
 
 #include "assets/audio/AudioEngine.h"
 #include "assets/jni/JavaBridge.h"
+#include "base/WholeFile.h"
 #include "director/Director.h"
 #include "flow/Screens.h"
 #include "scene/NodeDump.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 namespace app {
 
@@ -82,12 +79,9 @@ std::string jsonText(const nlohmann::json& json) {
 }
 
 bool writeJsonFile(const std::string& path, const nlohmann::json& json, std::string& error) {
-    std::string text = jsonText(json);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file) file.close();
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    std::string why;
+    if (!eng::writeWholeFile(path, jsonText(json), why)) {
+        error = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

@@ -5,11 +5,15 @@
 #include "Dumps.h"
 #include "FileText.h"
 #include "InputScript.h"
+#include "OutputGuard.h"
 #include "Profile.h"
 #include "Recording.h"
 #include "RunReport.h"
+#include "SaveNotice.h"
 #include "ScriptPlayer.h"
 #include "Submission.h"
+#include "TemporaryFolders.h"
+#include "UserFolders.h"
 #include "WindowSettings.h"
 
 #include "assets/ArtSet.h"
@@ -19,6 +23,7 @@
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/SaveFolderLock.h"
 #include "base/Clock.h"
+#include "base/DescriptorShortage.h"
 #include "base/Log.h"
 #include "director/Application.h"
 #include "director/Director.h"
@@ -45,9 +50,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -72,6 +79,9 @@ bool unpacedForTests() {
 
 // Ticks a run report allows before its battle starts, beyond the battle frames --frames gives.
 constexpr int64_t kRunReportLeadIn = 2000;
+// Files every resource folder of the game holds; --res must name a folder with at least one of them.
+constexpr const char* kGameFiles[] = {"font/font.ttf", "font/Impact.ttf", "sound/bg1.mp3",
+                                      "upgradeui/btn_1.png"};
 
 #ifdef __EMSCRIPTEN__
 // The folder of the program's .js file under node ("" in a browser, where nothing lies beside it).
@@ -196,7 +206,7 @@ public:
 private:
     bool finished() const {
         return eng::Director::getInstance()->hasEnded() || (options.frames && tick >= *options.frames) ||
-               toolStopped ||
+               toolStopped || startFailed ||
                std::any_of(tools.lab.begin(), tools.lab.end(), [](const RunTool* t) { return t->done(); });
     }
 
@@ -220,6 +230,18 @@ private:
                 std::cerr << "squadrun: cannot write the frame log " << options.frameLog << "\n";
                 failed = true;
             }
+        }
+        // A shortage after the start left a screen without its text or pictures: not a clean run either.
+        if (std::string shortage = eng::descriptorShortage(); !shortage.empty() && !startFailed) {
+            std::cerr << "squadrun: some of the game's files could not be opened: " << visibleText(shortage)
+                      << " (raise the limit of open files, ulimit -n)\n";
+            failed = true;
+        }
+        // Progress that never reached the disk is a failed run, whatever else went well.
+        if (auto* store = eng::KeyValueStore::getInstance(); store->lastWriteFailed()) {
+            std::cerr << "squadrun: the game's progress was not saved: "
+                      << visibleText(store->lastWriteFailure()) << "\n";
+            failed = true;
         }
         if (toolStatus > 1) return toolStatus;
         return failed || toolStatus ? 1 : 0;
@@ -272,6 +294,16 @@ private:
         // The Director handles every kind in order: touches and keys, background and foreground
         // (through the application), resizes, and the window's close (which ends the main loop).
         director->tick(events);
+        // The first tick built the menu and drew its text: a font or a picture that could not be opened
+        // for want of file descriptors would leave the whole game blind.
+        if (tick == 1) {
+            if (std::string shortage = eng::descriptorShortage(); !shortage.empty()) {
+                std::cerr << "squadrun: cannot open the game's files: " << visibleText(shortage)
+                          << " (raise the limit of open files, ulimit -n)\n";
+                startFailed = failed = true;
+            }
+        }
+        saveNotice.afterTick();
         if (frameLog) {
             const eng::FrameStats& f = director->getLastFrameStats();
             *frameLog << tick << ',' << screenName() << ',' << f.updateMicros << ',' << f.drawListMicros
@@ -321,6 +353,8 @@ private:
     RunTools tools;
     std::unique_ptr<std::ofstream> frameLog; // null without --frame-log
     bool toolStopped = false;
+    bool startFailed = false; // the game could not open its files
+    SaveNotice saveNotice;
     int64_t tick = 0; // ticks run, counting every tick whether or not the main loop ran
     bool failed = false;
     std::vector<eng::InputEvent> events;
@@ -358,7 +392,20 @@ std::string resolveResDir(const std::string& given, const char* argv0, std::stri
         resolved = given;
     }
     std::error_code ec;
-    if (!fs::is_directory(resolved, ec)) return "the resource folder " + resolved + " does not exist";
+    if (!fs::is_directory(resolved, ec))
+        return "the resource folder " + visibleText(resolved) + " does not exist";
+    // A folder without any of the game's files is a wrong --res, not a damaged install: starting would
+    // only play blind and mute.
+    bool any = false;
+    for (const char* file : kGameFiles)
+        any = any || fs::is_regular_file(fs::path(resolved) / file, ec);
+    if (!any) {
+        std::string names;
+        for (const char* file : kGameFiles)
+            names += std::string(names.empty() ? "" : ", ") + file;
+        return "the resource folder " + visibleText(resolved) + " holds none of the game's files (" + names +
+               ")";
+    }
     // Asset lookups hand resolved paths back to the file layer, which would join a relative folder to
     // itself a second time; an absolute folder resolves the same from anywhere.
     if (fs::path absolute = fs::absolute(resolved, ec); !ec) resolved = absolute.lexically_normal().string();
@@ -385,7 +432,7 @@ std::string probeWritable(const std::string& dir) {
     if (fd >= 0) {
         bool ok = true;
         for (ssize_t n = 0; ok && n < 2;) {
-            ssize_t w = ::write(fd, "ok" + n, static_cast<size_t>(2 - n));
+            ssize_t w = ::write(fd, &"ok"[n], static_cast<size_t>(2 - n));
             if (w > 0)
                 n += w;
             else if (w < 0 && errno != EINTR)
@@ -403,26 +450,7 @@ std::string probeWritable(const std::string& dir) {
 } // namespace
 
 std::string dataFolder(std::string& resolved) {
-    {
-#ifdef __EMSCRIPTEN__
-        // Under node the program has the host's files and follows the host's convention, as SDL does on
-        // Linux (SDL's own answer here is a folder of its in-memory file system).
-        const char* data = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        if (data && *data)
-            resolved = (fs::path(data) / "squadrun").string();
-        else if (home && *home)
-            resolved = (fs::path(home) / ".local" / "share" / "squadrun").string();
-        else
-            return "cannot find the per-user data folder: neither XDG_DATA_HOME nor HOME is set";
-#else
-        char* pref = SDL_GetPrefPath("", "squadrun");
-        if (!pref) return std::string("cannot find the per-user data folder: ") + SDL_GetError();
-        resolved = pref;
-        SDL_free(pref);
-#endif
-    }
-    return {};
+    return userFolder(UserFolder::Data, resolved);
 }
 
 std::string resolveSaveDir(const std::string& given, std::string& resolved, eng::SaveFolderLock& lock) {
@@ -443,48 +471,37 @@ std::string resolveSaveDir(const std::string& given, std::string& resolved, eng:
 
 namespace {
 
-// A save folder of the run's own, removed with everything in it when the run is over.
-class TemporaryFolder {
-public:
-    TemporaryFolder() = default;
-    ~TemporaryFolder() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
+// Writes `save` as the save file of `dir`, which holds none: under a fresh name first, then linked to the
+// save's name, which fails rather than replace a save that appeared meanwhile. A kill midway leaves no
+// half-written save, only a temporary file the next start deletes. "" or the message for exit 1.
+std::string writeNewSave(const std::string& dir, const std::string& save) {
+    const std::string file = (fs::path(dir) / kSaveFileName).string();
+    const std::string temp = file + ".tmp-" + std::to_string(::getpid()) + "-profile";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return "cannot write the save " + file + ": " + std::strerror(errno);
+    int err = 0;
+    for (size_t done = 0; !err && done < save.size();) {
+        const ssize_t n = ::write(fd, save.data() + done, save.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0)
+            err = ENOSPC;
+        else if (errno != EINTR)
+            err = errno;
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    // Makes the folder and writes `save` into it as the save file; "" or the message for exit 1.
-    std::string make(const std::optional<std::string>& save) {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "squadrun-save-XXXXXX").string();
-        if (ec) pattern = "/tmp/squadrun-save-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            return "cannot make a temporary save folder: " + std::string(std::strerror(errno));
-        path = pattern;
-        return save ? writeSave(path, *save) : std::string();
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (!err && ::link(temp.c_str(), file.c_str()) != 0) err = errno;
+    ::unlink(temp.c_str());
+    if (err == EEXIST)
+        return "--save-from: " + file + " already holds a save, which a profile never replaces";
+    if (err) return "cannot write the save " + file + ": " + std::strerror(err);
+    if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
-    const std::string& folder() const { return path; }
-
-    static std::string writeSave(const std::string& dir, const std::string& save) {
-        const std::string file = (fs::path(dir) / kSaveFileName).string();
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return "cannot write the save " + file + ": " + std::strerror(errno);
-        bool ok = true;
-        for (size_t done = 0; ok && done < save.size();) {
-            const ssize_t n = ::write(fd, save.data() + done, save.size() - done);
-            if (n > 0)
-                done += static_cast<size_t>(n);
-            else if (n < 0 && errno != EINTR)
-                ok = false;
-        }
-        if (::close(fd) != 0) ok = false;
-        return ok ? std::string() : "cannot write the save " + file;
-    }
-
-private:
-    std::string path;
-};
+    return {};
+}
 
 // The save file's bytes as the game is about to read them, for a recording; none when there is no
 // regular file of a sane size (the game then starts from the defaults, and so does the replay).
@@ -513,13 +530,20 @@ std::optional<std::string> startingSave(const std::string& path) {
 // What a step of the start-up says: go on, or leave runMain with this exit status (its message written).
 using Exit = std::optional<int>;
 
-// --replay: the recording's header sets the device, the clock and the ticks, and its save (or none) goes
-// into a save folder of the run's own.
-Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
+// The save a run starts from when the command line gives it: a recording's, or a profile's levels.
+struct StartingSave {
+    bool ownFolder = false;           // --replay, or --save-from without --save-dir: a temporary folder
+    std::optional<std::string> bytes; // the save to put there (or into --save-dir for --save-from)
+};
+
+// --replay: the recording's header sets the device, the clock and the ticks, and its save (or none) is
+// for a save folder of the run's own. Reads and checks only: nothing is written yet.
+Exit readReplay(Options& options, StartingSave& start) {
     if (options.replay.empty()) return std::nullopt;
     std::string text, error;
-    if (!readFileText(options.replay, text, error)) {
-        std::cerr << "squadrun: --replay: cannot read " << options.replay << ": " << error << "\n";
+    if (!readFileText(options.replay, kMaxScriptBytes, text, error)) {
+        std::cerr << "squadrun: --replay: cannot read " << visibleText(options.replay) << ": " << error
+                  << "\n";
         return 2;
     }
     auto header = parseRecordingHeader(text, options.replay);
@@ -527,6 +551,8 @@ Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
         std::cerr << "squadrun: --replay: " << header.error << "\n";
         return 2;
     }
+    for (const std::string& notice : header.notices)
+        std::cerr << "squadrun: --replay: " << notice << "\n";
     options.inputFile = options.replay;
     options.deviceWidth = header.header->deviceWidth;
     options.deviceHeight = header.header->deviceHeight;
@@ -535,65 +561,36 @@ Exit applyReplay(Options& options, TemporaryFolder& temporarySave) {
     options.startInBattle = header.header->startsInBattle;
     if (!options.frames) options.frames = header.header->endTick.value_or(header.header->lastCommandTick);
     // A recording made without a save replays in a folder without one.
-    std::optional<std::string> save;
-    if (header.header->hasSave) save = header.header->save;
-    if (auto e = temporarySave.make(save); !e.empty()) {
-        std::cerr << "squadrun: " << e << "\n";
-        return 1;
-    }
-    options.saveDir = temporarySave.folder();
+    start.ownFolder = true;
+    if (header.header->hasSave) start.bytes = header.header->save;
     return std::nullopt;
 }
 
 // --save-from: the profile's levels as the save, in a save folder of the run's own, or in --save-dir when
-// that folder holds no save yet.
-Exit applySaveFrom(Options& options, TemporaryFolder& temporarySave) {
+// that folder holds no save yet. Reads and checks only: nothing is written yet.
+Exit readSaveFrom(const Options& options, StartingSave& start) {
     if (options.saveFrom.empty()) return std::nullopt;
     auto profile = loadProfile(options.saveFrom);
     if (!profile.profile) {
         std::cerr << "squadrun: --save-from: " << profile.error << "\n";
         return 2;
     }
-    const std::string xml = profile.profile->saveXml();
-    if (options.saveDir.empty()) {
-        if (auto e = temporarySave.make(xml); !e.empty()) {
-            std::cerr << "squadrun: " << e << "\n";
-            return 1;
-        }
-        options.saveDir = temporarySave.folder();
-        return std::nullopt;
-    }
-    // Never over a player's save: the profile goes only into a folder that holds none.
-    std::error_code ec;
-    fs::create_directories(options.saveDir, ec);
-    const fs::path existing = fs::path(options.saveDir) / kSaveFileName;
-    if (fs::exists(fs::symlink_status(existing, ec))) {
-        std::cerr << "squadrun: --save-from: " << existing.string()
-                  << " already holds a save, which a profile never replaces\n";
-        return 1;
-    }
-    if (auto e = TemporaryFolder::writeSave(options.saveDir, xml); !e.empty()) {
-        std::cerr << "squadrun: " << e << "\n";
-        return 1;
-    }
+    start.bytes = profile.profile->saveXml();
+    start.ownFolder = options.saveDir.empty();
     return std::nullopt;
 }
 
 // --daily: the day's midnight as the clock, a fresh save with every upgrade at level 1 in a save folder of
 // the run's own, and the battle as the first screen: every player of the day meets the same waves.
-Exit applyDaily(Options& options, TemporaryFolder& temporarySave) {
-    if (!options.daily) return std::nullopt;
+void readDaily(Options& options, StartingSave& start) {
+    if (!options.daily) return;
     const int64_t now = options.clock.value_or(static_cast<int64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count()));
     options.clock = now - now % 86400;
     options.startInBattle = true;
-    if (auto e = temporarySave.make(Profile{}.saveXml()); !e.empty()) {
-        std::cerr << "squadrun: " << e << "\n";
-        return 1;
-    }
-    options.saveDir = temporarySave.folder();
-    return std::nullopt;
+    start.ownFolder = true;
+    start.bytes = Profile{}.saveXml();
 }
 
 // --submit: the outbox's waiting runs go first; the run records itself into the outbox unless --record
@@ -648,11 +645,13 @@ std::optional<int64_t> settleClockAndFrames(Options& options) {
     return runReportFrames;
 }
 
-Exit loadInputScript(const Options& options, ScriptPlayer& player) {
+// The script, and the files its lines ask for (for the output guard).
+Exit loadInputScript(const Options& options, ScriptPlayer& player, std::vector<PlannedOutput>& outputs) {
     if (options.inputFile.empty()) return std::nullopt;
     std::string text, error;
-    if (!readFileText(options.inputFile, text, error)) {
-        std::cerr << "squadrun: --input: cannot read " << options.inputFile << ": " << error << "\n";
+    if (!readFileText(options.inputFile, kMaxScriptBytes, text, error)) {
+        std::cerr << "squadrun: --input: cannot read " << visibleText(options.inputFile) << ": " << error
+                  << "\n";
         return 2;
     }
     auto script = parseInputScript(text, options.inputFile);
@@ -660,7 +659,66 @@ Exit loadInputScript(const Options& options, ScriptPlayer& player) {
         std::cerr << "squadrun: " << script.error << "\n";
         return 2;
     }
+    using Kind = ScriptCommand::Kind;
+    for (const ScriptCommand& c : script.script->commands)
+        if (c.kind == Kind::DumpScene || c.kind == Kind::DumpState || c.kind == Kind::Screenshot)
+            outputs.push_back({visibleText(options.inputFile) + ":" + std::to_string(c.line) + ": " +
+                                   (c.kind == Kind::DumpScene   ? "dump-scene"
+                                    : c.kind == Kind::DumpState ? "dump-state"
+                                                                : "screenshot"),
+                               c.file});
     player = ScriptPlayer(std::move(*script.script));
+    return std::nullopt;
+}
+
+// No output may land on the save folder's own files: the run's folder, and the player's per-user one
+// whatever folder the run uses (a tester's replay must not cost the player the save). Exit 2 before
+// anything is written.
+Exit guardOutputs(const Options& options, std::vector<PlannedOutput> outputs, const std::string& saveDir) {
+    const std::pair<const char*, const std::string*> flags[] = {
+        {"--dump-scene", &options.dumpScene},  {"--dump-state", &options.dumpState},
+        {"--screenshot", &options.screenshot}, {"--frame-log", &options.frameLog},
+        {"--audio-out", &options.audioOut},    {"--record", &options.record},
+        {"--run-report", &options.runReport}};
+    for (auto [flag, path] : flags)
+        if (!path->empty()) outputs.push_back({flag, *path});
+    if (outputs.empty()) return std::nullopt;
+    std::vector<GuardedFolder> guarded;
+    if (!saveDir.empty()) guarded.push_back(saveFolderFiles(saveDir));
+    if (std::string player; userFolder(UserFolder::Data, player).empty() && player != saveDir)
+        guarded.push_back(saveFolderFiles(player));
+    if (const std::string state = stateFolder(); !state.empty())
+        guarded.push_back(GuardedFolder{state, {{kWindowSettingsFile, "the window's settings"}}});
+    if (auto refused = refuseGuardedOutputs(outputs, guarded); !refused.empty()) {
+        std::cerr << "squadrun: " << refused << "\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// The save folder, locked: a temporary one holding the starting save, or the one given (or the player's),
+// where --save-from's profile goes only under the lock and only when no save is there yet.
+Exit prepareSaveFolder(Options& options, const StartingSave& start, TemporaryFolder& temporary,
+                       eng::SaveFolderLock& lock, std::string& saveDir) {
+    if (start.ownFolder) {
+        std::string error = temporary.make("squadrun-save");
+        if (error.empty() && start.bytes) error = writeNewSave(temporary.folder(), *start.bytes);
+        if (!error.empty()) {
+            std::cerr << "squadrun: " << error << "\n";
+            return 1;
+        }
+        options.saveDir = temporary.folder();
+    }
+    if (auto error = resolveSaveDir(options.saveDir, saveDir, lock); !error.empty()) {
+        std::cerr << "squadrun: " << error << "\n";
+        return 1;
+    }
+    if (!start.ownFolder && start.bytes) {
+        if (auto error = writeNewSave(saveDir, *start.bytes); !error.empty()) {
+            std::cerr << "squadrun: " << error << "\n";
+            return 1;
+        }
+    }
     return std::nullopt;
 }
 
@@ -816,7 +874,7 @@ Exit startTools(const Options& options, const HarnessExtension& extension,
     tools.recorder = std::make_unique<Recorder>();
     tools.crashLog = std::make_unique<CrashLog>();
     tools.crashLog->setHeader(
-        recordingHeader("# crash file of squadrun " SQUADRUN_VERSION "\n# command: " + commandLine + "\n",
+        recordingHeader({"crash file of squadrun " SQUADRUN_VERSION, "command: " + commandLine},
                         static_cast<int>(frame.width), static_cast<int>(frame.height), *options.clock,
                         startingSaveBytes, options.startInBattle));
     tools.crashLog->setCrashFolder(stateFolder(), *options.clock);
@@ -879,32 +937,43 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
     const char* verbose = std::getenv("SQUADRUN_VERBOSE");
     eng::setVerbose(options.verbose || (verbose && *verbose && std::string(verbose) != "0"));
+    // What killed games and helpers left in the temporary folder goes first.
+    sweepStaleTemporaryFolders();
     if (extension.instead)
         if (Exit e = extension.instead(options, argv0)) return *e;
     saveDirGiven() = !options.saveDir.empty();
 
-    // A save folder of the run's own: the replay's copy of the recorded save, or a profile's levels.
-    TemporaryFolder temporarySave;
-    if (Exit e = applyReplay(options, temporarySave)) return *e;
-    if (Exit e = applySaveFrom(options, temporarySave)) return *e;
-    if (Exit e = applyDaily(options, temporarySave)) return *e;
-    std::string outbox;
+    // Everything the run reads comes first, and every check that can refuse it: a usage error leaves
+    // nothing written anywhere.
+    StartingSave start;
+    if (Exit e = readReplay(options, start)) return *e;
+    if (Exit e = readSaveFrom(options, start)) return *e;
+    readDaily(options, start);
     const bool recordIntoOutbox = options.record.empty();
-    if (Exit e = prepareSubmission(options, outbox)) return *e;
     const std::optional<int64_t> runReportFrames = settleClockAndFrames(options);
     ScriptPlayer player;
-    if (Exit e = loadInputScript(options, player)) return *e;
+    std::vector<PlannedOutput> scriptOutputs;
+    if (Exit e = loadInputScript(options, player, scriptOutputs)) return *e;
+    std::string plannedSaveDir = options.saveDir;
+    if (plannedSaveDir.empty() && !start.ownFolder) {
+        if (auto error = userFolder(UserFolder::Data, plannedSaveDir); !error.empty()) {
+            std::cerr << "squadrun: " << error << "\n";
+            return 1;
+        }
+    }
+    if (Exit e = guardOutputs(options, std::move(scriptOutputs), plannedSaveDir)) return *e;
+    // --submit sends what waits in the outbox, and records this run there unless --record names a file.
+    std::string outbox;
+    if (Exit e = prepareSubmission(options, outbox)) return *e;
 
     std::string resDir, saveDir;
-    eng::SaveFolderLock saveFolderLock; // held until the program returns
     if (auto error = resolveResDir(options.resDir, argv0, resDir); !error.empty()) {
         std::cerr << "squadrun: " << error << "\n";
         return 1;
     }
-    if (auto error = resolveSaveDir(options.saveDir, saveDir, saveFolderLock); !error.empty()) {
-        std::cerr << "squadrun: " << error << "\n";
-        return 1;
-    }
+    TemporaryFolder temporarySave;      // the replay's or the profile's save folder, removed at exit
+    eng::SaveFolderLock saveFolderLock; // held until the program returns
+    if (Exit e = prepareSaveFolder(options, start, temporarySave, saveFolderLock, saveDir)) return *e;
     std::unique_ptr<std::ofstream> frameLog;
     if (Exit e = openFrameLog(options, frameLog)) return *e;
 
@@ -939,6 +1008,42 @@ int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApp
     const int exitStatus = shutDown(status, options, saveDir, *platform, *wav);
     application.reset();
     return exitStatus;
+}
+
+namespace {
+
+[[noreturn]] void outOfMemory() {
+    static constexpr char kMessage[] =
+        "squadrun: out of memory: the program cannot go on (the last save stays "
+        "as it was written)\n";
+    // Only calls that allocate nothing: the heap is what ran out.
+    [[maybe_unused]] const ssize_t written = ::write(2, kMessage, sizeof kMessage - 1);
+    std::_Exit(1);
+}
+
+// An exception that leaves a thread (a worker's std::bad_alloc) or meets a noexcept ends here.
+[[noreturn]] void onTerminate() {
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+} // namespace
+
+int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
+                   const HarnessExtension& extension) {
+    std::set_terminate(onTerminate);
+    try {
+        return runMain(argc, argv, makeApplication, extension);
+    } catch (const std::bad_alloc&) {
+        outOfMemory();
+    }
 }
 
 } // namespace app

@@ -56,6 +56,12 @@ struct HarnessExtension {
 int runMain(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
             const HarnessExtension& extension = {});
 
+/// runMain, with memory exhaustion anywhere (an allocation that fails, on any thread) ending the program
+/// with one line and exit status 1 rather than an uncaught exception and an abort. What was saved before
+/// stays whole: every save is a whole file renamed into place.
+int runMainGuarded(int argc, const char* const* argv, const ApplicationFactory& makeApplication,
+                   const HarnessExtension& extension = {});
+
 /// Called in every tick once its input is taken, before the game steps (tests that need a fault at a
 /// chosen tick).
 void setTickHook(std::function<void(int64_t)> hook);
@@ -68,9 +74,11 @@ void queueInputEvent(eng::InputEvent event);
 
 // The start-up checks, exposed for tests. Each returns "" or the message for exit status 1.
 
-/// The per-user data folder, where the saves go unless --save-dir says otherwise.
+/// The per-user data folder, where the saves go unless --save-dir says otherwise (the XDG rules: see
+/// UserFolders.h).
 std::string dataFolder(std::string& resolved);
-/// The resource folder: `given`, or "res" beside the program. Must be an existing folder.
+/// The resource folder: `given`, or "res" beside the program. Must be an existing folder holding at
+/// least one of the game's files.
 std::string resolveResDir(const std::string& given, const char* argv0, std::string& resolved);
 /// The save folder: `given`, or the per-user data folder. Created with its parents; then `lock` takes it
 /// (another game holding it is an error) and it must prove writable.

@@ -1,5 +1,7 @@
 #include "InputScript.h"
 
+#include "FileText.h"
+
 #include "base/Decimal.h"
 #include "base/Quoted.h"
 #include "platform/Platform.h"
@@ -285,7 +287,7 @@ public:
     }
 
     std::string located(int lineNumber, const std::string& message) const {
-        return std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
+        return visibleText(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
     }
 
 private:
@@ -339,6 +341,7 @@ ScriptParseResult parseInputScript(std::string_view text, std::string_view fileN
     ScriptParseResult result;
     InputScript script;
     Parser parser(fileName);
+    text = withoutByteOrderMark(text);
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {

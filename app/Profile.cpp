@@ -1,8 +1,8 @@
 #include "Profile.h"
 
+#include "FileText.h"
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace app {
 
@@ -36,15 +36,13 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string shown(std::string_view word) {
-    std::string out;
-    for (char c : word.substr(0, 40))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    return "'" + out + (word.size() > 40 ? "...'" : "'");
+    return eng::quotedForMessage(word);
 }
 
 } // namespace
 
 ProfileParseResult parseProfile(std::string_view text, std::string_view fileName) {
+    text = withoutByteOrderMark(text);
     ProfileParseResult result;
     Profile profile;
     profile.name = std::filesystem::path(std::string(fileName)).stem().string();
@@ -57,7 +55,7 @@ ProfileParseResult parseProfile(std::string_view text, std::string_view fileName
         start = end + 1;
         ++lineNumber;
         auto fail = [&](const std::string& what) {
-            result.error = std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + what;
+            result.error = visibleText(fileName) + ":" + std::to_string(lineNumber) + ": " + what;
             return result;
         };
         if (line.find('\0') != std::string_view::npos) return fail("a NUL byte in the line");
@@ -96,13 +94,10 @@ ProfileParseResult parseProfile(std::string_view text, std::string_view fileName
 }
 
 ProfileParseResult loadProfile(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return {std::nullopt, path + ": is a folder, not a profile"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, path + ": cannot be read"};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parseProfile(buffer.str(), path);
+    std::string text, error;
+    if (!readFileText(path, kMaxProfileBytes, text, error))
+        return {std::nullopt, visibleText(path) + ": cannot be read: " + error};
+    return parseProfile(text, path);
 }
 
 } // namespace app

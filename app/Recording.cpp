@@ -1,6 +1,8 @@
 #include "Recording.h"
 
+#include "FileText.h"
 #include "InputScript.h"
+#include "ValueChecks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,13 +96,17 @@ bool decodeBase64(std::string_view text, std::string& out) {
 RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_view fileName) {
     RecordingHeaderResult result;
     RecordingHeader header;
-    bool sawMagic = false, sawDevice = false, sawClock = false, sawSave = false;
+    header.format = 1;
+    bool sawFormat = false, sawDevice = false, sawClock = false, sawSaveNone = false, sawStart = false;
+    bool inBody = false;
     std::string saveText;
     int lineNumber = 0;
+    const std::string file = visibleText(fileName);
     auto fail = [&](int line, const std::string& what) {
-        result.error = std::string(fileName) + ":" + std::to_string(line) + ": " + what;
+        result.error = file + ":" + std::to_string(line) + ": " + what;
         return result;
     };
+    text = withoutByteOrderMark(text);
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -108,60 +114,106 @@ RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_vi
         start = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.rfind("# ", 0) != 0) {
-            // A command line: its tick is the first word.
+        if (lineNumber == 1 && line != "# squadrun recording")
+            return fail(1, "not a recording (its first line must be '# squadrun recording')");
+        const bool comment = line.rfind("#", 0) == 0;
+        const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+        if (header.endTick && !comment && !blank)
+            return fail(lineNumber, "a command after the recording's end (its '# end " +
+                                        std::to_string(*header.endTick) + "' line)");
+        if (!comment) {
+            if (blank) continue;
+            // A command line: its tick is the first word (the input script's parser checks the rest).
+            inBody = true;
             const size_t space = line.find(' ');
             if (auto tick = whole(line.substr(0, space)); tick && space != std::string_view::npos)
                 header.lastCommandTick = std::max(header.lastCommandTick, *tick);
             continue;
         }
+        if (line.rfind("# ", 0) != 0) continue;
         const std::string_view body = line.substr(2);
         const size_t space = body.find(' ');
         const std::string_view word = body.substr(0, space);
         const std::string_view value = space == std::string_view::npos ? "" : body.substr(space + 1);
-        if (lineNumber == 1) sawMagic = body == "squadrun recording";
-        if (!sawMagic) return fail(1, "not a recording (its first line must be '# squadrun recording')");
-        if (word == "device") {
-            const size_t x = value.find('x');
-            auto w = whole(value.substr(0, x));
-            auto h = x == std::string_view::npos ? std::nullopt : whole(value.substr(x + 1));
-            if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384)
-                return fail(lineNumber, "expected 'device WIDTHxHEIGHT'");
-            header.deviceWidth = static_cast<int>(*w);
-            header.deviceHeight = static_cast<int>(*h);
-            sawDevice = true;
+        const bool headerWord = word == "format" || word == "device" || word == "clock" || word == "save" ||
+                                word == "save-base64" || word == "start";
+        if (headerWord && inBody)
+            return fail(lineNumber,
+                        "'" + std::string(word) + "' belongs in the header, before the first command");
+        auto once = [&](bool& seen) {
+            const bool again = seen;
+            seen = true;
+            return again;
+        };
+        if (word == "format") {
+            if (once(sawFormat)) return fail(lineNumber, "the format is given twice");
+            auto n = whole(value);
+            if (!n || *n < 2)
+                return fail(lineNumber,
+                            "expected 'format N' with N from 2, got '" + visibleText(value) + "'");
+            if (*n != kRecordingFormat)
+                return fail(lineNumber, "a recording of format " + std::to_string(*n) +
+                                            ", which this program (format " +
+                                            std::to_string(kRecordingFormat) +
+                                            ") cannot play: replay it with the program that made it");
+            header.format = static_cast<int>(*n);
+        } else if (word == "device") {
+            if (once(sawDevice)) return fail(lineNumber, "the device is given twice");
+            if (auto error = checkDevice(value, header.deviceWidth, header.deviceHeight); !error.empty())
+                return fail(lineNumber, "device: " + error);
         } else if (word == "clock") {
-            auto c = whole(value);
-            if (!c) return fail(lineNumber, "expected 'clock SECONDS'");
-            header.clock = *c;
-            sawClock = true;
-        } else if (word == "save" && value == "none") {
-            sawSave = true;
+            if (once(sawClock)) return fail(lineNumber, "the clock is given twice");
+            if (auto error = checkClock(value, header.clock); !error.empty())
+                return fail(lineNumber, "clock: " + error);
+        } else if (word == "save") {
+            if (value != "none") return fail(lineNumber, "expected 'save none' or 'save-base64 DATA'");
+            if (once(sawSaveNone) || header.hasSave) return fail(lineNumber, "the save is given twice");
         } else if (word == "save-base64") {
+            if (sawSaveNone) return fail(lineNumber, "the save is given twice");
             saveText += value;
-            sawSave = header.hasSave = true;
-        } else if (word == "start" && value == "battle") {
+            header.hasSave = true;
+        } else if (word == "start") {
+            if (value != "battle") return fail(lineNumber, "expected 'start battle'");
+            if (once(sawStart)) return fail(lineNumber, "the start is given twice");
             header.startsInBattle = true;
         } else if (word == "end") {
-            auto e = whole(value);
-            if (!e) return fail(lineNumber, "expected 'end TICK'");
-            header.endTick = *e;
+            if (header.endTick) return fail(lineNumber, "the end is given twice");
+            int64_t tick = 0;
+            if (auto error = checkTicks(value, tick); !error.empty())
+                return fail(lineNumber, "end: " + error);
+            if (tick < header.lastCommandTick)
+                return fail(lineNumber, "the end tick " + std::to_string(tick) +
+                                            " comes before the last command's, " +
+                                            std::to_string(header.lastCommandTick));
+            header.endTick = tick;
         }
     }
-    if (!sawMagic) return fail(1, "not a recording (its first line must be '# squadrun recording')");
+    if (lineNumber == 0) return fail(1, "not a recording (its first line must be '# squadrun recording')");
     if (!sawDevice) return fail(lineNumber, "the recording names no device ('# device WxH')");
     if (!sawClock) return fail(lineNumber, "the recording names no clock ('# clock S')");
-    if (!sawSave) return fail(lineNumber, "the recording holds no save ('# save none' or '# save-base64')");
+    if (!sawSaveNone && !header.hasSave)
+        return fail(lineNumber, "the recording holds no save ('# save none' or '# save-base64')");
     if (header.hasSave && !decodeBase64(saveText, header.save))
         return fail(lineNumber, "the recorded save is not valid base64");
+    if (header.format == 1)
+        result.notices.push_back(file + ": a recording of format 1 (it names no format), played as it is");
+    if (!header.endTick)
+        result.notices.push_back(file +
+                                 ": no '# end' line: the recording was cut short (its run was killed or "
+                                 "crashed); it plays to its last command, tick " +
+                                 std::to_string(header.lastCommandTick));
     result.header = std::move(header);
     return result;
 }
 
-std::string recordingHeader(const std::string& notes, int deviceWidth, int deviceHeight, int64_t clock,
-                            const std::optional<std::string>& save, bool startsInBattle) {
-    std::string head = "# squadrun recording\n" + notes + "# device " + std::to_string(deviceWidth) + "x" +
-                       std::to_string(deviceHeight) + "\n# clock " + std::to_string(clock) + "\n";
+std::string recordingHeader(const std::vector<std::string>& notes, int deviceWidth, int deviceHeight,
+                            int64_t clock, const std::optional<std::string>& save, bool startsInBattle) {
+    std::string head = "# squadrun recording\n# format " + std::to_string(kRecordingFormat) + "\n";
+    // Each note is escaped onto one comment line: no byte of a path or a command line becomes input.
+    for (const std::string& note : notes)
+        head += "# " + visibleText(note) + "\n";
+    head += "# device " + std::to_string(deviceWidth) + "x" + std::to_string(deviceHeight) + "\n# clock " +
+            std::to_string(clock) + "\n";
     if (!save) {
         head += "# save none\n";
     } else {
@@ -183,15 +235,16 @@ bool Recorder::open(const std::string& where, int deviceWidth, int deviceHeight,
     path = where;
     file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        error = "cannot write the recording " + visibleText(path) + ": " + std::strerror(errno);
         return false;
     }
+    // The path is escaped: a newline in it must not become a line of input.
     const std::string head =
-        recordingHeader("# replay: squadrun --replay " + path +
-                            " (or --headless --input with the device, the clock and the save below)\n",
+        recordingHeader({"replay: squadrun --replay " + path +
+                         " (or --headless --input with the device, the clock and the save below)"},
                         deviceWidth, deviceHeight, clock, save, startsInBattle);
     if (std::fwrite(head.data(), 1, head.size(), file) != head.size() || std::fflush(file) != 0) {
-        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        error = "cannot write the recording " + visibleText(path) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -284,7 +337,7 @@ bool Recorder::close(int64_t lastTick, std::string& error) {
     if (std::fwrite(trailer.data(), 1, trailer.size(), file) != trailer.size()) failed = true;
     if (std::fclose(file) != 0) failed = true;
     file = nullptr;
-    if (failed) error = "cannot write the recording " + path + " whole";
+    if (failed) error = "cannot write the recording " + visibleText(path) + " whole";
     return !failed;
 }
 

@@ -12,20 +12,29 @@
 
 namespace app {
 
-// A recording is an ordinary input script whose first comment lines say how to play it again:
+// A recording is an ordinary input script whose first comment lines, the header, say how to play it
+// again:
 //
-//   # squadrun recording
+//   # squadrun recording             (always the first line)
+//   # format 2                       (the version of this layout)
+//   # replay: squadrun --replay FILE (for a reader; the path escaped as visibleText writes it)
 //   # device 640x960
 //   # clock 1700000000
 //   # save none                      (or one or more "# save-base64 ..." lines: the save file's bytes)
 //   # start battle                   (only when the run opens in the battle rather than the menu)
 //   12 down 0 320 200                (the input, by tick, in design units)
 //   ...
-//   # end 1234                       (the last tick, when the run ended cleanly)
+//   # end 1234                       (the last tick, when the run ended cleanly; no command follows)
 //
 // `--headless --input FILE --device 640x960 --clock 1700000000` with that save in the save folder plays
-// the same game; `--replay FILE` sets all of it by itself.
+// the same game; `--replay FILE` sets all of it by itself. The header is a command line written down: its
+// device, clock and end tick pass the checks of --device, --clock and --frames, each appears once, and
+// none appears after the first command. A recording without "# format" is of format 1 (the same lines,
+// its paths not escaped) and plays with a notice; another format is refused.
+inline constexpr int kRecordingFormat = 2;
+
 struct RecordingHeader {
+    int format = kRecordingFormat;
     int deviceWidth = 0;
     int deviceHeight = 0;
     int64_t clock = 0;
@@ -36,20 +45,23 @@ struct RecordingHeader {
     int64_t lastCommandTick = 0;    // the tick of the last command line
 };
 
-// Either the header or "FILE:LINE: what is wrong".
+// Either the header (and what a replay should say about it: an older format, a recording cut short) or
+// "FILE:LINE: what is wrong".
 struct RecordingHeaderResult {
     std::optional<RecordingHeader> header;
+    std::vector<std::string> notices;
     std::string error;
 };
 
 /// Reads the header and trailer of a recording (the commands are the input script's to parse).
 RecordingHeaderResult parseRecordingHeader(std::string_view text, std::string_view fileName);
 
-/// The header a recording starts with: the magic line, `notes` (comment lines, each ending in a newline),
-/// the device, the clock, the save (or "# save none") and, for a run that opens in the battle, "# start
-/// battle".
-std::string recordingHeader(const std::string& notes, int deviceWidth, int deviceHeight, int64_t clock,
-                            const std::optional<std::string>& save, bool startsInBattle = false);
+/// The header a recording starts with: the magic line, the format, `notes` (each escaped onto a comment
+/// line of its own), the device, the clock, the save (or "# save none") and, for a run that opens in the
+/// battle, "# start battle".
+std::string recordingHeader(const std::vector<std::string>& notes, int deviceWidth, int deviceHeight,
+                            int64_t clock, const std::optional<std::string>& save,
+                            bool startsInBattle = false);
 
 std::string encodeBase64(std::string_view bytes);
 /// False on a character outside the alphabet or a bad length.

@@ -48,7 +48,8 @@ bool readWhole(const fs::path& path, std::string& out) {
     return static_cast<bool>(in) || in.eof();
 }
 
-void drop(const fs::path& note, const fs::path& recording) {
+// Used only where the board client is built in (the arm64 cross build has no cpp-httplib).
+[[maybe_unused]] void drop(const fs::path& note, const fs::path& recording) {
     std::error_code ec;
     fs::remove(note, ec);
     fs::remove(recording, ec);

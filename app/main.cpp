@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
     // application object offers them.
     if constexpr (requires(nlohmann::json & out) { GameApplication::dumpState(out); })
         app::setStateDumpHook([](nlohmann::json& out) { GameApplication::dumpState(out); });
-    return app::runMain(argc, argv, [] { return std::make_unique<GameApplication>(); });
+    return app::runMainGuarded(argc, argv, [] { return std::make_unique<GameApplication>(); });
 }

@@ -3,7 +3,7 @@
 set(SQUADRUN_WASM_DEPS "${CMAKE_SOURCE_DIR}/build-web/wasm-deps" CACHE PATH
     "The folder scripts/install-web-deps.sh fills (its prefix/ and emcache/)")
 set(_prefix "${SQUADRUN_WASM_DEPS}/prefix")
-if(NOT EXISTS "${_prefix}/lib/libSDL2.a")
+if(NOT EXISTS "${_prefix}/lib/libSDL2.a" OR NOT EXISTS "${_prefix}/lib/libwebp.a")
   message(FATAL_ERROR "No wasm libraries in ${_prefix}: run bash scripts/install-web-deps.sh first")
 endif()
 list(PREPEND CMAKE_FIND_ROOT_PATH "${_prefix}")
@@ -31,6 +31,12 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE "${_prefix}/in
 target_include_directories(CLI11::CLI11 INTERFACE "${_prefix}/include")
 target_include_directories(PkgConfig::STB INTERFACE "${_prefix}/include/stb")
 target_link_libraries(PkgConfig::STB INTERFACE "${_prefix}/lib/libstb.a")
+add_library(PkgConfig::WEBP INTERFACE IMPORTED)
+target_include_directories(PkgConfig::WEBP INTERFACE "${_prefix}/include")
+target_link_libraries(PkgConfig::WEBP INTERFACE "${_prefix}/lib/libwebp.a")
+if(EXISTS "${_prefix}/lib/libsharpyuv.a")
+  target_link_libraries(PkgConfig::WEBP INTERFACE "${_prefix}/lib/libsharpyuv.a")
+endif()
 set(JNI_INCLUDE_DIRS "${_prefix}/include/jni")
 
 # CLI11 and the JSON library report errors by throwing: without exceptions --help would abort.

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     auto cli = app::makeCommandLine(options);
     if (which == "lab") app::labExtension().flags(*cli, options);
     std::string page, error;
-    if (!app::readFileText(argv[2], page, error)) {
+    if (!app::readFileText(argv[2], app::kMaxScriptBytes, page, error)) {
         std::fprintf(stderr, "squadrun-manual: cannot read %s: %s\n", argv[2], error.c_str());
         return 1;
     }

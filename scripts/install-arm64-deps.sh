@@ -21,5 +21,5 @@ fi
   crossbuild-essential-arm64 qemu-user \
   libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-ttf-dev:arm64 libgles-dev:arm64 libegl-dev:arm64 libgl1-mesa-dri:arm64 \
   libpugixml-dev:arm64 libgtest-dev:arm64 libbenchmark-dev:arm64 \
-  libcairo2-dev:arm64 libmp3lame-dev:arm64 libstb-dev:arm64 libmpg123-dev:arm64 libfreetype-dev:arm64 \
+  libcairo2-dev:arm64 libmp3lame-dev:arm64 libstb-dev:arm64 libmpg123-dev:arm64 libfreetype-dev:arm64 libwebp-dev:arm64 \
   openjdk-17-jdk-headless:arm64

@@ -14,7 +14,7 @@ $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends \
   libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql chromium \
   libgtest-dev libbenchmark-dev \
   openjdk-17-jdk-headless \
-  libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev \
+  libcairo2-dev libmp3lame-dev libstb-dev libmpg123-dev libfreetype-dev libwebp-dev \
   fonts-dejavu-core fonts-dejavu-extra fonts-roboto-unhinted \
   xvfb xauth xdotool x11-utils x11-apps \
   openbox desktop-file-utils appstream lintian dpkg-dev file gzip \

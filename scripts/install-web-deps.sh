@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the web build's toolchain (Debian's Emscripten, Chromium for the browser test) and builds
 # the libraries the game links for wasm from Debian's own source packages: SDL2, SDL2_image, SDL2_ttf,
-# FreeType, HarfBuzz, libmpg123, pugixml, and GoogleTest from /usr/src/googletest.
+# FreeType, HarfBuzz, libmpg123, pugixml, libwebp, and GoogleTest from /usr/src/googletest. Also the
+# host tools that shrink the page's files: cwebp (pictures), fonttools (fonts), brotli and gzip.
 #
 # The built prefix lives in a cache folder outside the clone, keyed by the source packages' versions,
 # the Emscripten version and this script's recipe, so a second clone (or CI on this machine) reuses
@@ -18,8 +19,8 @@ export DEBIAN_FRONTEND=noninteractive
 APT_GET=(apt-get -o DPkg::Lock::Timeout=900)
 
 # Bump when the way the libraries are built changes, so existing caches are not reused.
-RECIPE=1
-SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf freetype harfbuzz mpg123 pugixml)
+RECIPE=2
+SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf freetype harfbuzz mpg123 pugixml libwebp)
 
 CACHE=${SQUADRUN_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/squadrun-web}
 JOBS=${SQUADRUN_WEB_JOBS:-$(nproc)}
@@ -27,7 +28,7 @@ if [ "$JOBS" -gt 8 ]; then JOBS=8; fi
 
 echo "== web toolchain packages"
 need=()
-for p in emscripten dpkg-dev chromium python3 gzip cmake ninja-build libgtest-dev nlohmann-json3-dev \
+for p in emscripten dpkg-dev chromium python3 gzip brotli webp fonttools cmake ninja-build libgtest-dev nlohmann-json3-dev \
   libcli11-dev libstb-dev openjdk-17-jdk-headless; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
@@ -138,6 +139,10 @@ echo 'include(CheckTypeSize)' >"$WORK/mpg123-include.cmake"
 cmake_lib mpg123 "$(srcdir mpg123)/ports/cmake" -DCMAKE_PROJECT_INCLUDE="$WORK/mpg123-include.cmake" \
   -DHAVE_SIZEOF_LONG=TRUE -DSIZEOF_LONG=4 -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_OFF_T=8 \
   -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF -DNETWORK=OFF -DIPV6=OFF
+# libwebp's decoder alone (the pictures of the page's packages are WebP); no tools, no encoder's extras.
+cmake_lib libwebp "$(srcdir libwebp)" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+  -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+  -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_USE_THREAD=OFF
 cmake_lib googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=ON
 
 echo "-- corrections to installed package configs"

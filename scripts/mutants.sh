@@ -30,9 +30,9 @@ rm -rf "$src/build"
 # Each mutant: name | file | sed expression | test program | gtest filter. The sed expression must change
 # the file (checked), so a mutant whose code has moved is reported rather than silently passing.
 mutants=(
-  "hit pass skips one zombie too many after a clear run|game/battle/BattleCollision.cpp|s/i += kHitBlock - 1;/i += kHitBlock;/|game_tests|Hits.*"
+  "a grid query looks in its first column of cells alone|game/battle/HitGrid.cpp|s/for (int x = s.x0; x <= s.x1; ++x) {/for (int x = s.x0; x <= s.x0; ++x) {/|game_tests|Hits.*:HitGrid.*"
   "a lone hit call leaves its pass open|game/battle/BattleCollision.cpp|s/^    if (lone) endSquadBulletHits();//|game_tests|Hits.*"
-  "touching edges no longer overlap|game/battle/BattleCollision.cpp|s/(a.maxX < b.minX)/(a.maxX <= b.minX)/|game_tests|Hits.*"
+  "touching edges no longer overlap|game/battle/HitGrid.h|s/(a.maxX < b.minX)/(a.maxX <= b.minX)/|game_tests|Hits.*:HitGrid.*"
   "damage rounded instead of truncated|game/battle/BattleCollision.cpp|s/std::trunc(static_cast<float>(life) - damage)/std::round(static_cast<float>(life) - damage)/|game_tests|Hits.*"
   "walk snaps at its threshold|game/battle/BattleLoop.cpp|s/bool snapX = std::abs(static_cast<int>(x - tx)) < snap;/bool snapX = std::abs(static_cast<int>(x - tx)) <= snap;/|game_tests|WalkToward.*:BattleRun.*"
   "a gun reloads one shot early|game/actors/Gun.cpp|s/if (bulletsLeft < 1)$/if (bulletsLeft < 2)/|game_tests|*Fir*:BattleRun.*"

@@ -1,8 +1,12 @@
 #include "Balance.h"
 
 #include "BalanceCharts.h"
+#include "OutputGuard.h"
 #include "Profile.h"
+#include "TemporaryFolders.h"
+#include "UserFolders.h"
 
+#include "base/WholeFile.h"
 #include "shell/GameNames.h"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -106,6 +111,7 @@ struct Task {
     size_t profile = 0;
     int64_t run = 0;
     int64_t clock = 0;
+    std::shared_ptr<TemporaryFolder> save; // the run's save folder, gone with the last copy of the task
     std::string folder;
     pid_t pid = -1;
 };
@@ -151,11 +157,10 @@ void progress(size_t done, size_t total) {
 }
 
 bool writeText(const fs::path& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) error = "cannot write " + path.string();
-    return static_cast<bool>(out);
+    std::string why;
+    if (eng::writeWholeFile(path.string(), text, why)) return true;
+    error = "cannot write " + path.string() + ": " + why;
+    return false;
 }
 
 // The built-in profiles, then each --profile file's under a name of its own (names are the report's keys:
@@ -183,6 +188,21 @@ bool loadProfiles(const Options& options, std::vector<Profile>& profiles) {
     return true;
 }
 
+// The report's files, marker included, never land on the player's save folder's own files.
+constexpr const char* kIncompleteMarker = "INCOMPLETE";
+
+std::string refuseReportOutputs(const fs::path& out) {
+    std::vector<PlannedOutput> outputs;
+    std::vector<std::string> names = {"runs.csv", "summary.csv", "report.html", kIncompleteMarker};
+    for (const auto& [file, caption] : chartFiles())
+        names.push_back(file);
+    for (const std::string& name : names)
+        outputs.push_back({"--out", (out / name).string()});
+    std::string player;
+    if (!userFolder(UserFolder::Data, player).empty()) return {};
+    return refuseGuardedOutputs(outputs, {saveFolderFiles(player)});
+}
+
 // What every run of a report shares.
 struct BalancePlan {
     int64_t runs = 0;
@@ -190,7 +210,6 @@ struct BalancePlan {
     int64_t baseClock = 0;
     int64_t jobs = 1;
     std::string self; // the program, started once a run
-    fs::path tempRoot;
 };
 
 // A run's report as its child wrote it; false when there is none to read.
@@ -216,20 +235,21 @@ bool readRunReport(const fs::path& path, const Task& t, RunResult& r) {
 // Gives the run a save folder of its own holding only its profile (one game per folder) and starts its
 // child; the failure's text, or "" once it runs.
 std::string startRun(Task& t, const Profile& profile, const BalancePlan& plan, const Options& options) {
-    std::string pattern = (plan.tempRoot / "squadrun-balance-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return std::string("cannot make a save folder: ") + std::strerror(errno);
-    t.folder = pattern;
-    std::error_code ec;
+    t.save = std::make_shared<TemporaryFolder>();
+    if (std::string error = t.save->make("squadrun-balance"); !error.empty()) return error;
+    t.folder = t.save->folder();
     std::string error;
     if (!writeText(fs::path(t.folder) / kSaveFileName, profile.saveXml(), error)) {
-        fs::remove_all(t.folder, ec);
+        t.save->remove();
         return error;
     }
     t.pid = spawn(childArgs(plan.self, options, t, plan.limit));
     if (t.pid < 0) {
-        fs::remove_all(t.folder, ec);
+        t.save->remove();
         return "cannot start " + plan.self;
     }
+    // A signal to this process stops the child before its folder goes.
+    watchChildProcess(t.pid);
     return {};
 }
 
@@ -240,13 +260,12 @@ std::string playRuns(const std::vector<Profile>& profiles, const BalancePlan& pl
     std::vector<Task> pending;
     for (int64_t r = 0; r < plan.runs; ++r)
         for (size_t p = 0; p < profiles.size(); ++p)
-            pending.push_back(Task{p, r, plan.baseClock + r * kClockStride, {}, -1});
+            pending.push_back(Task{p, r, plan.baseClock + r * kClockStride, nullptr, {}, -1});
     std::reverse(pending.begin(), pending.end());
     const size_t total = pending.size();
     std::map<pid_t, Task> running;
     size_t done = 0;
     std::string failure;
-    std::error_code ec;
     progress(0, total);
     while ((!pending.empty() && failure.empty()) || !running.empty()) {
         while (failure.empty() && !pending.empty() && static_cast<int64_t>(running.size()) < plan.jobs) {
@@ -266,6 +285,7 @@ std::string playRuns(const std::vector<Profile>& profiles, const BalancePlan& pl
         }
         auto it = running.find(pid);
         if (it == running.end()) continue;
+        forgetChildProcess(pid);
         Task t = it->second;
         running.erase(it);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -279,7 +299,7 @@ std::string playRuns(const std::vector<Profile>& profiles, const BalancePlan& pl
                                   results[t.profile][static_cast<size_t>(t.run)])) {
             if (failure.empty()) failure = "the run at clock " + std::to_string(t.clock) + " wrote no report";
         }
-        fs::remove_all(t.folder, ec);
+        t.save->remove();
         progress(++done, total);
     }
     std::cerr << "\n";
@@ -287,7 +307,8 @@ std::string playRuns(const std::vector<Profile>& profiles, const BalancePlan& pl
         for (auto& [pid, t] : running) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-            fs::remove_all(t.folder, ec);
+            forgetChildProcess(pid);
+            t.save->remove();
         }
     }
     return failure;
@@ -401,16 +422,29 @@ int runBalance(const Options& options, const char* argv0) {
     plan.jobs = options.jobs.value_or(
         std::max<int64_t>(1, static_cast<int64_t>(std::thread::hardware_concurrency())));
     const fs::path out = options.outDir;
+    if (std::string refused = refuseReportOutputs(out); !refused.empty()) {
+        std::cerr << "squadrun: " << refused << "\n";
+        return 2;
+    }
     std::error_code ec;
     fs::create_directories(out, ec);
     if (ec || !fs::is_directory(out, ec)) {
         std::cerr << "squadrun: --out: cannot make the folder " << out.string() << "\n";
         return 1;
     }
+    // Proven writable before the first run, and marked unfinished until the last file is written: a report
+    // stopped midway (a failed run, a kill) says so, whatever earlier report's files lie beside it.
+    std::string error;
+    if (!writeText(
+            out / kIncompleteMarker,
+            "This balance report is unfinished: its writer is still running, or was stopped before the "
+            "end.\nThe other files here may be missing, or left from an earlier report.\n",
+            error)) {
+        std::cerr << "squadrun: --out: the folder " << out.string() << " cannot be written: " << error
+                  << "\n";
+        return 1;
+    }
     plan.self = selfPath(argv0);
-    plan.tempRoot = fs::temp_directory_path(ec);
-    if (ec) plan.tempRoot = "/tmp";
-
     std::vector<std::vector<RunResult>> results(profiles.size(),
                                                 std::vector<RunResult>(static_cast<size_t>(plan.runs)));
     if (std::string failure = playRuns(profiles, plan, options, results); !failure.empty()) {
@@ -420,12 +454,15 @@ int runBalance(const Options& options, const char* argv0) {
     std::vector<ProfileSummary> summaries;
     for (size_t p = 0; p < profiles.size(); ++p)
         summaries.push_back(summarise(profiles[p], results[p]));
-    std::string error;
     if (!writeText(out / "runs.csv", runsCsv(profiles, results), error) ||
         !writeText(out / "summary.csv", summaryCsv(summaries), error) ||
         !drawCharts(out, summaries, results, plan.limit, error) ||
         !writeText(out / "report.html", reportHtml(options, plan, profiles, summaries), error)) {
         std::cerr << "squadrun: --balance: " << error << "\n";
+        return 1;
+    }
+    if (!fs::remove(out / kIncompleteMarker, ec) || ec) {
+        std::cerr << "squadrun: --balance: cannot remove " << (out / kIncompleteMarker).string() << "\n";
         return 1;
     }
     std::cerr << "balance: " << plan.runs * static_cast<int64_t>(profiles.size()) << " runs of "

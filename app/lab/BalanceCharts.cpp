@@ -1,5 +1,7 @@
 #include "BalanceCharts.h"
 
+#include "base/WholeFile.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
@@ -134,7 +136,16 @@ public:
 
     bool save(const std::filesystem::path& path) {
         cairo_surface_flush(surface);
-        return cairo_surface_write_to_png(surface, path.string().c_str()) == CAIRO_STATUS_SUCCESS;
+        // Encoded in memory and written as a whole file: a reader never finds half a chart, and a link
+        // at the name is replaced rather than written through.
+        std::string png;
+        const cairo_write_func_t append = [](void* out, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        };
+        if (cairo_surface_write_to_png_stream(surface, append, &png) != CAIRO_STATUS_SUCCESS) return false;
+        std::string error;
+        return eng::writeWholeFile(path.string(), png, error);
     }
 
     cairo_t* cr = nullptr;

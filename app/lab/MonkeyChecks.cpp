@@ -5,6 +5,7 @@
 
 #include "assets/storage/KeyValueStore.h"
 #include "assets/storage/PrefsXml.h"
+#include "assets/storage/StoreFileSystem.h"
 #include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "flow/Screens.h"
@@ -72,8 +73,9 @@ Monkey::FileStamp Monkey::stampOf(const std::string& path) {
 void Monkey::start() {
     auto* store = eng::KeyValueStore::getInstance();
     std::string unreadable;
-    hadStartingSave = readFileText(store->filePath(), startingSave, unreadable) &&
-                      std::filesystem::is_regular_file(store->filePath());
+    hadStartingSave =
+        readFileText(store->filePath(), eng::StoreFileSystem::kMaxFileBytes, startingSave, unreadable) &&
+        std::filesystem::is_regular_file(store->filePath());
     DateSave::dumpState(lastSave);
     startSave = lastSave;
     startStamp = stampOf(store->filePath());
@@ -175,7 +177,7 @@ bool Monkey::checkSaveFile(int64_t tick, const nlohmann::json& save) {
         return fail(tick, "\"" + keys.front() + "\" changed in memory, but no save file exists at " + path);
 
     std::string bytes, unreadable;
-    if (!readFileText(path, bytes, unreadable))
+    if (!readFileText(path, eng::StoreFileSystem::kMaxFileBytes, bytes, unreadable))
         return fail(tick, "the save file " + path + " cannot be read: " + unreadable);
     std::vector<eng::PrefsElement> entries;
     std::string error;

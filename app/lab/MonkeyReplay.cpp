@@ -1,10 +1,10 @@
 #include "Monkey.h"
 
+#include "base/WholeFile.h"
 #include "shell/GameNames.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -103,13 +103,10 @@ void Monkey::writeReplay() const {
     text << replayScript();
     text << failTick << " dump-state " << base << "-state.json\n";
     text << failTick << " dump-scene " << base << "-scene.json\n";
-    bool written = false;
-    {
-        std::ofstream file(scriptPath, std::ios::binary | std::ios::trunc);
-        file << text.str();
-        written = static_cast<bool>(file);
-    }
-    if (hadStartingSave) std::ofstream(savePath, std::ios::binary | std::ios::trunc) << startingSave;
+    std::string error;
+    const bool written = eng::writeWholeFile(scriptPath, text.str(), error);
+    if (hadStartingSave && !eng::writeWholeFile(savePath, startingSave, error))
+        std::cerr << "squadrun: cannot write the starting save " << savePath << ": " << error << "\n";
     std::cerr << "squadrun: monkey seed " << seed << ": invariant failed at tick " << failTick << ": "
               << failureText << "\n";
     if (written)

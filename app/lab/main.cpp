@@ -11,6 +11,6 @@
 int main(int argc, char** argv) {
     if constexpr (requires(nlohmann::json & out) { GameApplication::dumpState(out); })
         app::setStateDumpHook([](nlohmann::json& out) { GameApplication::dumpState(out); });
-    return app::runMain(
+    return app::runMainGuarded(
         argc, argv, [] { return std::make_unique<GameApplication>(); }, app::labExtension());
 }

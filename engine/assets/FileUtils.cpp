@@ -1,8 +1,11 @@
 #include "assets/FileUtils.h"
 
+#include "base/DescriptorShortage.h"
+
 #include "base/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -178,7 +181,10 @@ std::optional<std::string> FileUtils::getDataFromFile(const std::string& name) c
     std::string path = fullPathForFilename(name);
     if (path.empty()) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) {
+        noteOpenFailure(path, errno);
+        return std::nullopt;
+    }
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "assets/Font.h"
 
 #include "assets/FileUtils.h"
+#include "base/DescriptorShortage.h"
 #include "base/Log.h"
 
 #include <SDL.h>
@@ -57,7 +58,10 @@ TTF_Font* openFont(const std::string& path, int points, int outline) {
     if (auto it = s.fonts.find(key); it != s.fonts.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path.c_str(), points);
     if (font && outline > 0) TTF_SetFontOutline(font, outline);
-    if (!font) logOnce("Font: cannot open \"" + path + "\": " + TTF_GetError());
+    if (!font) {
+        logOnce("Font: cannot open \"" + path + "\": " + TTF_GetError());
+        noteWhyUnopenable(path);
+    }
     s.fonts.emplace(key, font); // a failure is remembered as nullptr
     return font;
 }

@@ -5,12 +5,45 @@
 #include "base/Log.h"
 
 #include <stb/stb_image.h>
+#include <webp/decode.h>
 
 #include <climits>
 #include <cstring>
 #include <filesystem>
 
 namespace eng {
+
+namespace {
+
+// A RIFF container whose form is WEBP (the page's packages carry their pictures so, lossy or lossless).
+bool isWebp(std::string_view bytes) {
+    return bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WEBP";
+}
+
+std::optional<Texture> decodeWebp(std::string_view bytes, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<Texture> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    int w = 0, h = 0;
+    // The header alone first, as for the other formats.
+    if (!WebPGetInfo(data, bytes.size(), &w, &h)) return fail("cannot read its WebP header");
+    if (w > kMaxPictureSide || h > kMaxPictureSide)
+        return fail("its header declares " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels, more than " + std::to_string(kMaxPictureSide) + " on a side");
+    uint8_t* pixels = WebPDecodeRGBA(data, bytes.size(), &w, &h);
+    if (!pixels) return fail("cannot decode its WebP data");
+    Texture tex;
+    tex.width = w;
+    tex.height = h;
+    tex.pixels.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    tex.opaque = Texture::allOpaque(tex.pixels);
+    WebPFree(pixels);
+    return tex;
+}
+
+} // namespace
 
 std::optional<Texture> decodeImage(std::string_view bytes, std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<Texture> {
@@ -19,6 +52,7 @@ std::optional<Texture> decodeImage(std::string_view bytes, std::string* error) {
     };
     if (bytes.empty()) return fail("empty file");
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("file too large");
+    if (isWebp(bytes)) return decodeWebp(bytes, error);
     int w = 0, h = 0, channels = 0;
     // The header alone: no pixel buffer exists until the declared size has passed.
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),

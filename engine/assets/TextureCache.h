@@ -17,8 +17,9 @@ inline constexpr int kMaxPictureSide = 8192;
 // Far above any picture the game ships (its largest atlas is well under 1 MB).
 inline constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{32} << 20;
 
-/// Decodes a PNG or JPEG held in memory into straight RGBA8; nullopt (and `error` set) when it cannot,
-/// or when its header declares more than kMaxPictureSide pixels on a side (refused before decoding).
+/// Decodes a PNG, JPEG or WebP held in memory (the format told by its bytes, not its name) into straight
+/// RGBA8; nullopt (and `error` set) when it cannot, or when its header declares more than kMaxPictureSide
+/// pixels on a side (refused before decoding).
 std::optional<Texture> decodeImage(std::string_view bytes, std::string* error = nullptr);
 
 // Pictures decoded once and shared. Keyed by resolved path, so two names for one file share a texture.

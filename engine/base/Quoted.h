@@ -5,14 +5,15 @@
 
 namespace eng {
 
-/// `word` in single quotes for a message about bad input: cut to 40 characters ("..." after) and with
-/// control bytes shown as '?', so a line of garbage cannot flood or drive the terminal.
+/// `text` with every byte a message or a comment line could hide or break on written as an escape:
+/// `\n`, `\r`, `\t`, and `\xNN` for the other control characters, DEL and bytes that are not UTF-8. The
+/// result is one line, and shows what was there (a backslash stays as it is, for commands to read back).
+std::string visibleText(std::string_view text);
+
+/// `word` in single quotes for a message about bad input: cut to 40 bytes ("..." after) and escaped as
+/// visibleText does, so a line of garbage can neither flood nor drive the terminal, and no byte is hidden.
 inline std::string quotedForMessage(std::string_view word) {
-    std::string out;
-    for (char c : word.substr(0, 40))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    if (word.size() > 40) out += "...";
-    return "'" + out + "'";
+    return "'" + visibleText(word.substr(0, 40)) + (word.size() > 40 ? "...'" : "'");
 }
 
 } // namespace eng

@@ -373,6 +373,7 @@ void Director::draw() {
             list.commands.push_back(c);
         }
     }
+    if (notification_) notification_->visit(list, AffineTransform::identity(), RenderState{});
     const auto built = StatsClock::now();
     stats_.drawListMicros = microsSince(start, built);
     for (const DrawCommand& c : list.commands) {
@@ -384,6 +385,10 @@ void Director::draw() {
     stats_.renderMicros = microsSince(built, StatsClock::now());
 }
 
+void Director::setNotificationNode(Node* node) {
+    notification_ = node;
+}
+
 void Director::reset() {
     if (running_) {
         if (running_->isRunning()) running_->onExit();
@@ -391,6 +396,7 @@ void Director::reset() {
     }
     running_.reset();
     pending_.reset();
+    notification_.reset();
     hasPending_ = false;
     if (view_) view_->setShownDesignSize({});
     wipe_.reset();

@@ -57,6 +57,11 @@ public:
     /// The running scene (during a transition the incoming one).
     Scene* getRunningScene() const { return running_.get(); }
     bool isInTransition() const;
+    /// A node drawn over every screen and every transition, in design units of the visible canvas: a
+    /// notice of the host's, outside the game's screens. It is no scene's child, so it takes no touches,
+    /// runs no actions and is in no scene dump. nullptr removes it.
+    void setNotificationNode(Node* node);
+    Node* getNotificationNode() const { return notification_.get(); }
 
     /// Stops the main loop: no actions, updates or drawing until startAnimation (input still comes).
     void stopAnimation() { animating_ = false; }
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<View> view_;
     RefPtr<Scene> running_;
     RefPtr<Scene> pending_;
+    RefPtr<Node> notification_;
     bool hasPending_ = false;
     struct Wipe {
         Micros duration = 0;

@@ -16,8 +16,7 @@ std::string tickLine(int64_t tick) {
 // compactions that give forgotten bytes back; what it holds is a recording the replay reads.
 TEST(CrashLog, KeepsTheLastTenMinutesOfInputAndStaysARecording) {
     app::CrashLog log;
-    log.setHeader(
-        app::recordingHeader("# crash file of squadrun test\n", 640, 960, 1700000000, std::nullopt));
+    log.setHeader(app::recordingHeader({"crash file of squadrun test"}, 640, 960, 1700000000, std::nullopt));
     constexpr int64_t kTicks = app::CrashLog::kCrashWindowTicks * 3 + 17;
     for (int64_t tick = 1; tick <= kTicks; ++tick)
         log.append(tick, tick % 3 == 0 ? std::string() : tickLine(tick) + tickLine(tick));
@@ -51,13 +50,14 @@ TEST(CrashLog, KeepsTheLastTenMinutesOfInputAndStaysARecording) {
 
 TEST(CrashLog, AShortRunKeepsEverythingAndSaysNothingWasDropped) {
     app::CrashLog log;
-    log.setHeader(app::recordingHeader("", 720, 1280, 5, std::string("<map />")));
+    log.setHeader(app::recordingHeader({}, 720, 1280, 5, std::string("<map />")));
     log.append(1, "");
     log.append(2, tickLine(2));
     log.append(3, "");
     const std::string text = log.crashFileText(SIGABRT);
-    EXPECT_EQ(text, "# squadrun recording\n# device 720x1280\n# clock 5\n# save-base64 PG1hcCAvPg==\n" +
-                        tickLine(2) + "# crashed at tick 3 (SIGABRT)\n# end 3\n");
+    EXPECT_EQ(text,
+              "# squadrun recording\n# format 2\n# device 720x1280\n# clock 5\n# save-base64 PG1hcCAvPg==\n" +
+                  tickLine(2) + "# crashed at tick 3 (SIGABRT)\n# end 3\n");
 }
 
 TEST(CrashLog, TheCommandLineReadsBackAsTheSameWords) {

@@ -14,6 +14,8 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,13 +92,12 @@ private:
 class HarnessRun : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("squadrun-harness-" +
-               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "res");
+        ASSERT_FALSE(scratch.path.empty());
+        dir = scratch.path;
+        // The probe loads nothing, but a resource folder must hold one of the game's files.
+        fs::create_directories(dir / "res" / "font");
+        std::ofstream(dir / "res" / "font" / "font.ttf") << "";
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     int run(std::vector<std::string> args, const std::string& script = "") {
         if (!script.empty()) {
@@ -122,6 +123,7 @@ protected:
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
+    support::ScratchDir scratch{"squadrun-harness"};
     fs::path dir;
     Probe probe;
 };
@@ -232,6 +234,13 @@ TEST_F(HarnessRun, StartUpChecksNameThePath) {
     EXPECT_EQ(app::resolveResDir(missing, nullptr, resolved),
               "the resource folder " + missing + " does not exist");
     EXPECT_EQ(app::resolveResDir(path("res"), nullptr, resolved), "");
+    // A folder, but a wrong one: none of the game's files in it.
+    fs::create_directories(dir / "empty-res" / "font");
+    std::ofstream(dir / "empty-res" / "font.ttf") << "not in its place";
+    EXPECT_EQ(app::resolveResDir(path("empty-res"), nullptr, resolved),
+              "the resource folder " + path("empty-res") +
+                  " holds none of the game's files (font/font.ttf, font/Impact.ttf, sound/bg1.mp3, "
+                  "upgradeui/btn_1.png)");
 
     // A save folder below a regular file can never be created.
     std::ofstream(dir / "file") << "x";

@@ -1,6 +1,8 @@
 // The remembered window's file: read back as written, refused when damaged, replaced whole.
 #include "WindowSettings.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,9 +28,8 @@ TEST(WindowSettings, RoundTripsAndRefusesWhatNoWindowCouldBe) {
 }
 
 TEST(WindowSettings, TheFileIsReplacedWholeAndALinkInItsPlaceIsNotFollowed) {
-    const fs::path dir = fs::temp_directory_path() / ("squadrun-window-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const support::ScratchDir scratch("squadrun-window");
+    const fs::path dir = scratch.path;
     EXPECT_FALSE(app::loadWindowSettings(dir.string()));
     ASSERT_TRUE(app::saveWindowSettings(dir.string(), {{10, 20, 640, 960}, false}));
     ASSERT_TRUE(app::saveWindowSettings(dir.string(), {{30, 40, 500, 750}, false}));
@@ -50,7 +51,6 @@ TEST(WindowSettings, TheFileIsReplacedWholeAndALinkInItsPlaceIsNotFollowed) {
     std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "keep");
     EXPECT_FALSE(fs::is_symlink(dir / app::kWindowSettingsFile));
-    fs::remove_all(dir);
 }
 
 } // namespace

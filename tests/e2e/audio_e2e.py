@@ -13,6 +13,8 @@ import sys
 import tempfile
 import unittest
 
+import e2e_common
+
 PROGRAM = ""
 RES = ""
 CLOCK = "1700000000"
@@ -35,15 +37,8 @@ def read_wav(path):
     return rate, channels, bits, samples
 
 
-class AudioOut(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="squadrun-audio-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
+class AudioOut(e2e_common.ScratchTest):
+    prefix = "squadrun-audio-"
 
     def run_game(self, lines, frames, *extra):
         save = self.path("save")
@@ -107,5 +102,5 @@ class AudioOut(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, RES = sys.argv[1], sys.argv[2]
+    PROGRAM, RES = e2e_common.program_and_res(__doc__)
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -12,20 +12,15 @@ import sys
 import tempfile
 import unittest
 
+import e2e_common
+
 PROGRAM = ""
 RES = ""
 CLOCK = "1700000000"
 
 
-class Controls(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="squadrun-controls-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
+class Controls(e2e_common.ScratchTest):
+    prefix = "squadrun-controls-"
 
     def run_script(self, lines, frames, device="720x1280"):
         lines = sorted(lines, key=lambda line: int(line.split()[0]))  # stable: a tick keeps its order
@@ -92,8 +87,5 @@ class Controls(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        print(__doc__)
-        sys.exit(2)
-    PROGRAM, RES = sys.argv[1], sys.argv[2]
+    PROGRAM, RES = e2e_common.program_and_res(__doc__)
     unittest.main(argv=sys.argv[:1])

@@ -12,6 +12,8 @@ import sys
 import tempfile
 import unittest
 
+import e2e_common
+
 PROGRAM = ""
 RES = ""
 CLOCK = "1700000000"
@@ -28,19 +30,15 @@ LONG_LIFE_SAVE = """<?xml version='1.0' encoding='utf-8' standalone='yes' ?>
 """
 
 
-class Field(unittest.TestCase):
+class Field(e2e_common.ScratchTest):
+    prefix = "squadrun-field-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="squadrun-field-")
+        super().setUp()
         self.save = os.path.join(self.dir, "save")
         os.makedirs(self.save)
         with open(os.path.join(self.save, "squadrun.xml"), "w") as f:
             f.write(LONG_LIFE_SAVE)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def run_script(self, lines, frames):
         with open(self.path("script.txt"), "w") as f:
@@ -151,5 +149,5 @@ class Field(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, RES = sys.argv[1], sys.argv[2]
+    PROGRAM, RES = e2e_common.program_and_res(__doc__)
     unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -14,23 +14,21 @@ import sys
 import tempfile
 import unittest
 
+import e2e_common
+
 PROGRAM = ""
 RES = ""
 CLOCK = "1700000000"
 BATTLE = 48  # a tick at which the battle started by a tap on tick 5 runs (after the 1 s wipe)
 
 
-class PauseAndEnd(unittest.TestCase):
+class PauseAndEnd(e2e_common.ScratchTest):
+    prefix = "squadrun-hits-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="squadrun-hits-")
+        super().setUp()
         self.save = os.path.join(self.dir, "save")
         self.saved_before = None  # the save file each run starts from; None: a first start
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def run_script(self, lines, frames, device="640x960"):
         # Every run replays from the same save, so what a replay saved does not leak into the next.
@@ -250,5 +248,5 @@ class PauseAndEnd(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, RES = sys.argv[1], sys.argv[2]
+    PROGRAM, RES = e2e_common.program_and_res(__doc__)
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -11,20 +11,18 @@ import sys
 import tempfile
 import unittest
 
+import e2e_common
+
 PROGRAM = ""
 RES = ""
 
 
-class Harness(unittest.TestCase):
+class Harness(e2e_common.ScratchTest):
+    prefix = "squadrun-e2e-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="squadrun-e2e-")
+        super().setUp()
         self.save = os.path.join(self.dir, "save")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
 
     def script(self, text, name="script.txt"):
         with open(self.path(name), "w") as f:
@@ -315,7 +313,7 @@ class Harness(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM, RES = sys.argv[1], sys.argv[2]
+    PROGRAM, RES = e2e_common.program_and_res(__doc__)
     if not os.path.isdir(RES):
         RES = tempfile.mkdtemp(prefix="squadrun-e2e-res-")
     unittest.main(argv=[sys.argv[0], "-v"])

@@ -6,7 +6,9 @@
 
 #include "CommandLine.h"
 #include "Monkey.h"
+#include "SaveNotice.h"
 
+#include "director/Director.h"
 #include "menus/FirstPage.h"
 #include "menus/UpgradePage.h"
 #include "scene/Label.h"
@@ -14,6 +16,7 @@
 #include "support/FaultyFileSystem.h"
 
 #include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -121,6 +124,56 @@ TEST_F(IoFaults, AFailedSaveKeepsTheOldFileIsToldOnceAndPlayGoesOn) {
         EXPECT_EQ(storedInt(saveDir, "role1_gunType_3"), 2);
         EXPECT_EQ(storedInt(saveDir, "role1_gunType_5"), 2);
         EXPECT_EQ(storedInt(saveDir, "playTime"), 15);
+        eng::KeyValueStore::getInstance()->setFileSystem(nullptr);
+    }
+}
+
+// The player is told over the game while the saves fail, with the reason, and play goes on under the
+// notice; a save that works again takes it away.
+TEST_F(IoFaults, WhileSavesFailANoticeOverTheGameNamesTheReason) {
+    struct Case {
+        const char* label;
+        Fault fault;
+        const char* reason;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"full disk", kFullDisk, "No space left on device"},
+                           {"read-only folder", {Step::Open, EROFS}, "Read-only file system"},
+                           {"no descriptors left", {Step::Open, EMFILE}, "Too many open files"}}) {
+        SCOPED_TRACE(c.label);
+        resetProcess();
+        fs::remove_all(saveDir);
+        fs::create_directories(saveDir);
+        writeFile(storeFile(), readFile(fixture("real.xml")));
+        support::FaultyFileSystem files;
+        eng::KeyValueStore::getInstance()->setFileSystem(&files);
+        launch();
+        app::SaveNotice notice;
+        tick();
+        notice.afterTick();
+        EXPECT_EQ(eng::Director::getInstance()->getNotificationNode(), nullptr);
+        toShop();
+
+        inject(files, c.fault);
+        tapButton("rowButtons[2]");
+        notice.afterTick();
+        auto* shown = dynamic_cast<eng::Label*>(eng::Director::getInstance()->getNotificationNode());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getString().rfind("PROGRESS IS NOT BEING SAVED\n", 0), 0u) << shown->getString();
+        // The reason as this system words it ("No space left on device", "Read-only file system", ...).
+        EXPECT_NE(shown->getString().find(std::strerror(c.fault.error)), std::string::npos)
+            << shown->getString();
+        // The notice takes no touches: the shop's buttons still work under it.
+        toMenu();
+        notice.afterTick();
+        EXPECT_EQ(eng::Director::getInstance()->getNotificationNode(), shown);
+
+        inject(files, kNoFault);
+        toShop();
+        tapButton("rowButtons[3]");
+        notice.afterTick();
+        EXPECT_EQ(eng::Director::getInstance()->getNotificationNode(), nullptr);
+        EXPECT_TRUE(notice.text().empty());
         eng::KeyValueStore::getInstance()->setFileSystem(nullptr);
     }
 }

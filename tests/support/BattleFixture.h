@@ -11,6 +11,7 @@
 #include "director/View.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "state/DateSave.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -27,12 +28,10 @@
 class BattleRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        saveDir = std::filesystem::temp_directory_path() /
-                  ("squadrun_battle_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                   std::to_string(::getpid()));
-        std::filesystem::remove_all(saveDir);
-        std::filesystem::create_directories(saveDir);
+        saveDir = support::freshFolder(
+            "squadrun_battle_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_FALSE(saveDir.empty());
         eng::KeyValueStore::getInstance()->setDirectory(saveDir.string());
         DateSave::resetToProcessStart();
         eng::setWallClockOverride(1700000000);

@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "shell/GameApplication.h"
 #include "state/DateSave.h"
+#include "support/Scratch.h"
 #include "ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,9 @@ inline void findButtons(eng::Node* root, const std::string& title, std::vector<e
 class GameFixture : public testing::Test {
 protected:
     void SetUp() override {
-        saveDir = fs::temp_directory_path() /
-                  ("squadrun-menus-" + std::to_string(::getpid()) + "-" +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(saveDir);
-        fs::create_directories(saveDir);
+        saveDir = support::freshFolder(
+            "squadrun-menus-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_FALSE(saveDir.empty());
         dropScreens();
         eng::FileUtils::getInstance()->reset();
         eng::FileUtils::getInstance()->setDefaultRoot(SQUADRUN_RES_DIR);

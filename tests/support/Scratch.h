@@ -10,6 +10,16 @@
 
 namespace support {
 
+/// A new, empty folder under the temporary folder named after `name` (a slash in it, as in a
+/// parameterised test's name, becomes an underscore) and a mkdtemp suffix, which it keeps when the caller
+/// goes. Process ids do not make names unique: a wasm program's is the same in every run.
+inline std::filesystem::path freshFolder(std::string name) {
+    for (char& c : name)
+        if (c == '/') c = '_';
+    std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+    return mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
 /// A fresh folder of its own under the temporary folder (made by mkdtemp, so tests running side by side,
 /// shuffled or repeated never share one), removed with everything in it when it goes.
 class ScratchDir {

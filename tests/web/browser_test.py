@@ -16,6 +16,7 @@ The protocol runs over --remote-debugging-pipe (no port, no extra Python package
 import base64
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -155,6 +156,7 @@ class Browser:
         self.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
                   mobile=True)
         self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        return target
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
@@ -196,25 +198,31 @@ class Browser:
         self.call("Page.navigate", url=url)
 
 
+def serve(site):
+    """scripts/serve-web.sh on a free port, once it answers: (process, port)."""
+    port = free_port()
+    env = dict(os.environ, SQUADRUN_SITE=site)
+    server = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), str(port)], env=env,
+                              stdout=subprocess.DEVNULL)
+    end = time.time() + 20
+    while True:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return server, port
+        except OSError:
+            if time.time() > end or server.poll() is not None:
+                server.kill()
+                raise
+            time.sleep(0.1)
+
+
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not chromium():
             raise unittest.SkipTest("no chromium (bash scripts/install-web-deps.sh installs it)")
         os.makedirs(OUT, exist_ok=True)
-        cls.port = free_port()
-        env = dict(os.environ, SQUADRUN_SITE=SITE)
-        cls.server = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "serve-web.sh"), str(cls.port)],
-                                      env=env, stdout=subprocess.DEVNULL)
-        end = time.time() + 20
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", cls.port), timeout=1).close()
-                break
-            except OSError:
-                if time.time() > end or cls.server.poll() is not None:
-                    raise
-                time.sleep(0.1)
+        cls.server, cls.port = serve(SITE)
         cls.url = "http://127.0.0.1:%d/?clock=%d" % (cls.port, CLOCK)
         cls.profile = tempfile.mkdtemp(prefix="squadrun-chromium-")
         cls.browser = Browser(cls.profile)
@@ -299,7 +307,8 @@ class Page(unittest.TestCase):
         self.assertEqual(b.evaluate("window.squadrun.artScale()"), scale, "the game's choice")
         fetched = b.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())")
         for other in (1, 2, 3):
-            self.assertEqual("squadrun-%dx.data" % other in fetched, other == scale, "squadrun-%dx.data" % other)
+            url = b.evaluate("window.squadrunFiles['squadrun-%dx.data'].url" % other)
+            self.assertEqual(url in fetched, other == scale, "squadrun-%dx.data" % other)
         folder = "/res/%dx/" % scale if scale > 1 else "/res/"
         for other in ("/res/", "/res/2x/", "/res/3x/"):
             self.assertEqual(b.evaluate("Module.FS.analyzePath('%sbox_1.png').exists" % other), other == folder,
@@ -389,10 +398,10 @@ class Page(unittest.TestCase):
     def test_5_plays_offline(self):
         b = self.browser
         b.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker")
-        b.wait_for("caches.match('squadrun-2x.data').then(r => !!r)", 60, "the art set in the worker's cache")
+        kept = "caches.match(window.squadrunFiles['squadrun-%dx.data'].url).then(r => !!r)"
+        b.wait_for(kept % 2, 60, "the art set in the worker's cache")
         for other in (1, 3):
-            self.assertFalse(b.evaluate("caches.match('squadrun-%dx.data').then(r => !!r)" % other),
-                             "only the set in use is kept")
+            self.assertFalse(b.evaluate(kept % other), "only the set in use is kept")
         b.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                uploadThroughput=-1)
         try:
@@ -475,6 +484,198 @@ class Page(unittest.TestCase):
         finally:
             b.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=RATIO,
                    mobile=True)
+
+    def buy_gun(self, row):
+        """In the shop from the menu, buys the next level of the gun on `row` (0 the first); the save's
+        fields after it."""
+        b = self.browser
+        money = self.state()["save"]["money"]
+        b.tap(*self.button("UPGRADE"))
+        self.wait_screen("UpgradePage")
+        b.tap(*self.named("rowButtons[%d]" % row))
+        b.wait_for("JSON.parse(window.squadrun.state()).save.money < %d" % money, 10, "a purchase")
+        return self.state()["save"]
+
+    def stored_money(self):
+        """The money of the save as IndexedDB holds it (what a reload would read)."""
+        text = self.browser.evaluate(
+            "new Promise((done, fail) => { const open = indexedDB.open('/save');"
+            " open.onerror = fail; open.onsuccess = () => { const db = open.result;"
+            " const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/save/squadrun.xml');"
+            " get.onerror = fail; get.onsuccess = () => { db.close();"
+            " done(new TextDecoder().decode(get.result.contents)); }; }; })")
+        found = re.search(r'<int name="money" value="(-?[0-9]+)"', text)
+        return int(found.group(1))
+
+    def test_8_the_page_is_a_phone_app(self):
+        """The manifest an installed app needs, sound that starts on the first tap, and the battle
+        frozen while the page is hidden (test_2)."""
+        b = self.browser
+        manifest = json.loads(b.evaluate("fetch('manifest.webmanifest').then(r => r.text())"))
+        self.assertTrue(manifest.get("id"), "an id")
+        self.assertEqual(manifest.get("display"), "standalone")
+        icons = {(i["sizes"], i.get("purpose", "any")) for i in manifest["icons"]}
+        for wanted in (("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")):
+            self.assertIn(wanted, icons)
+        self.assertGreaterEqual(len(manifest.get("screenshots", [])), 1, "screenshots")
+        for picture in manifest["icons"] + manifest["screenshots"]:
+            size = b.evaluate("fetch(%s).then(r => r.blob()).then(createImageBitmap)"
+                              ".then(i => i.width + 'x' + i.height)" % json.dumps(picture["src"]))
+            self.assertEqual(size, picture["sizes"], picture["src"])
+
+        running = "!!(Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state === 'running')"
+        b.navigate(self.url)
+        b.wait_for("document.readyState === 'complete' && window.squadrun !== undefined && "
+                   "document.getElementById('cover').classList.contains('ready')", 90, "TAP TO PLAY")
+        self.assertFalse(b.evaluate(running), "no sound before the first tap")
+        b.tap(WIDTH / 2, HEIGHT / 2)
+        b.wait_for("window.squadrunFirstFrameMs !== undefined", 30, "the first frame")
+        b.wait_for(running, 10, "the sound running after the first tap")
+        self.wait_screen("FirstPage")
+
+    def test_9_a_failed_save_is_told_and_the_next_carries_everything(self):
+        b = self.browser
+        self.load("13")
+        self.assertTrue(b.evaluate("window.squadrunPersistAsked === true"), "persistent storage asked for")
+        before = self.stored_money()
+        b.evaluate("window.realPut = IDBObjectStore.prototype.put; IDBObjectStore.prototype.put = function () {"
+                   " throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); }; 1")
+        try:
+            bought = self.buy_gun(1)
+            b.wait_for("window.squadrun.notice() !== ''", 10, "the player told")
+            self.assertEqual(b.evaluate("window.squadrun.notice()"),
+                             "PROGRESS IS NOT BEING SAVED\nThe browser's storage refused it (QuotaExceededError)")
+            b.screenshot(os.path.join(OUT, "13-save-failed.png"))
+            b.wait_for("!window.squadrun.savePending()", 10, "the failed copy to end")
+            self.assertEqual(self.stored_money(), before, "the old save kept whole")
+        finally:
+            b.evaluate("IDBObjectStore.prototype.put = window.realPut; 1")
+        b.tap(*self.named("rowButtons[2]"))  # another gun: a save that gets there
+        b.wait_for("JSON.parse(window.squadrun.state()).save.money < %d" % bought["money"], 10, "a purchase")
+        b.wait_for("!window.squadrun.savePending() && window.squadrun.notice() === ''", 10,
+                   "the notice gone once a save got there")
+        self.assertEqual(self.stored_money(), self.state()["save"]["money"], "the next save carries everything")
+
+    def test_9b_a_lost_gpu_freezes_the_game_and_its_return_starts_it_afresh(self):
+        """WEBGL_lose_context takes the context away in a battle: no ticks run while it is gone; when it
+        comes back the page starts again with the save as it was, and draws the menu."""
+        b = self.browser
+        self.load("15")
+        money = self.state()["save"]["money"]
+        b.tap(*self.button("PLAY"))
+        self.wait_screen("BattleScene")
+        lose = "document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context')"
+        b.evaluate("window.loseContext = %s; window.loseContext.loseContext(); 1" % lose)
+        time.sleep(0.3)
+        lost_at = self.state()["battle"]["frameCounter"]
+        time.sleep(0.6)
+        self.assertEqual(self.state()["battle"]["frameCounter"], lost_at, "no battle frames while it is gone")
+        b.evaluate("window.loseContext.restoreContext(); 1")
+        b.wait_for("document.readyState === 'complete' && window.squadrunFirstFrameMs === undefined && "
+                   "document.getElementById('cover').classList.contains('ready')", 60, "the page afresh")
+        b.tap(WIDTH / 2, HEIGHT / 2)
+        b.wait_for("window.squadrunFirstFrameMs !== undefined", 30, "the first frame")
+        self.wait_screen("FirstPage")
+        self.assertEqual(self.state()["save"]["money"], money, "the save as it was")
+        b.screenshot(os.path.join(OUT, "15-after-the-gpu-came-back.png"))
+        width, height, rows = read_png(os.path.join(OUT, "15-after-the-gpu-came-back.png"))
+        middle = rows[height // 2][width // 2]
+        self.assertNotEqual(tuple(middle[:3]), (0, 0, 0), "the menu is drawn")
+
+    def test_a_two_tabs_one_save(self):
+        """A second tab says the game is open in the other one; PLAY HERE there stops the first tab, which
+        saves before it lets go, and the second plays on with what the first bought."""
+        b = self.browser
+        self.load("14-tab-a")
+        first = b.session
+        here = "document.getElementById('here')"
+        status = "document.getElementById('status').textContent"
+        second_target = b.open_page()
+        second = b.session
+
+        def to(session):
+            # Input goes to the tab in front (a tab behind draws no frames to take it).
+            b.session = session
+            b.call("Page.bringToFront")
+        try:
+            b.navigate(self.url)
+            b.wait_for("document.readyState === 'complete' && %s.style.display !== 'none'" % here, 90, "PLAY HERE")
+            self.assertEqual(b.evaluate(status), "The game is open in another tab.")
+            self.assertFalse(b.evaluate("document.getElementById('cover').classList.contains('ready')"))
+            b.screenshot(os.path.join(OUT, "14-tab-b-elsewhere.png"))
+
+            to(first)
+            bought = self.buy_gun(3)  # not waited for: the hand-over must wait for its copy
+            to(second)
+            x, y = b.evaluate("(() => { const r = %s.getBoundingClientRect();"
+                              " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % here)
+            b.tap(x, y)
+            b.wait_for("document.getElementById('cover').classList.contains('ready')", 30, "TAP TO PLAY here")
+
+            to(first)
+            b.wait_for("%s === 'The game is open in another tab.'" % status, 10, "the first tab stopped")
+            stopped_at = self.state()["frame"]
+            time.sleep(0.5)
+            self.assertEqual(self.state()["frame"], stopped_at, "the first tab runs no more ticks")
+            b.screenshot(os.path.join(OUT, "14-tab-a-elsewhere.png"))
+
+            to(second)
+            b.tap(WIDTH / 2, HEIGHT / 2)
+            b.wait_for("window.squadrunFirstFrameMs !== undefined", 30, "the first frame")
+            self.wait_screen("FirstPage")
+            kept = self.state()["save"]
+            self.assertEqual(kept["money"], bought["money"], "the purchase in the other tab is here")
+            self.assertEqual(kept["role1_gunType_4"], bought["role1_gunType_4"])
+        finally:
+            b.call("Target.closeTarget", session=False, targetId=second_target)
+            b.session = first
+            b.call("Page.bringToFront")
+
+
+class Updates(unittest.TestCase):
+    """A new build reaches a player who has the old one, whatever the dates of its files."""
+
+    def test_a_new_build_with_older_dates_replaces_the_old(self):
+        if not chromium():
+            self.skipTest("no chromium")
+        work = tempfile.mkdtemp(prefix="squadrun-update-")
+        live = os.path.join(work, "site")
+        shutil.copytree(SITE, live)
+        server, port = serve(live)
+        browser = Browser(os.path.join(work, "profile"))
+        try:
+            browser.open_page()
+            build = "document.querySelector('meta[name=squadrun-build]').content"
+            browser.navigate("http://127.0.0.1:%d/" % port)
+            browser.wait_for("navigator.serviceWorker.controller !== null && "
+                             "document.getElementById('cover').classList.contains('ready')", 90, "the old build")
+            old = browser.evaluate(build)
+            # The next build, copied with its dates as they were (cp -p, rsync -a): its page and worker
+            # are older by the clock than the ones the browser has, and differ only in bytes.
+            new = "f" * 16 if old != "f" * 16 else "e" * 16
+            past = time.time() - 3600
+            for name in ("sw.js", "index.html"):
+                path = os.path.join(live, name)
+                with open(path) as f:
+                    text = f.read()
+                for ext in (".br", ".gz"):
+                    if os.path.exists(path + ext):
+                        os.remove(path + ext)
+                with open(path, "w") as f:
+                    f.write(text.replace(old, new))
+                os.utime(path, (past, past))
+            # One visit: the page finds the new worker, which takes over, and the page (still on its
+            # cover) reloads into the new build by itself.
+            browser.navigate("http://127.0.0.1:%d/" % port)
+            browser.wait_for("document.readyState === 'complete' && %s === %s" % (build, json.dumps(new)), 60,
+                             "the new build after one reload")
+            browser.wait_for("caches.keys().then(k => k.includes('squadrun-shell-%s') && "
+                             "!k.includes('squadrun-shell-%s'))" % (new, old), 30, "the old build's shell gone")
+        finally:
+            browser.close()
+            server.terminate()
+            server.wait()
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

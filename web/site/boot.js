@@ -45,60 +45,6 @@
   var artScale = artScaleFor(canvas.clientWidth, canvas.clientHeight, window.devicePixelRatio || 1);
   var art = "squadrun-" + artScale + "x";
 
-  // Offline play keeps the art set this page fetched: a first visit fetched it before the worker was
-  // in charge, so the worker is asked to keep it once it is.
-  function keepArt() {
-    if (!("serviceWorker" in navigator)) return;
-    navigator.serviceWorker.ready.then(function (registration) {
-      if (registration.active) registration.active.postMessage({keepArt: [art + ".data", art + ".js"]});
-    });
-  }
-  if ("serviceWorker" in navigator) {
-    navigator.serviceWorker.addEventListener("message", function (event) {
-      if (event.data && event.data.artKept) window.squadrunArtKept = event.data.artKept;
-    });
-  }
-
-  // Each file's bytes with their share of the progress bar: the program, the base package (fonts,
-  // sounds) and the art set for this canvas.
-  var files = [{name: "squadrun.wasm"}, {name: "squadrun-base.data"}, {name: art + ".data"}];
-  function progress() {
-    var loaded = 0, total = 0;
-    files.forEach(function (f) {
-      loaded += f.loaded || 0;
-      total += f.total || 0;
-    });
-    fill.style.width = (total ? Math.min(100, (100 * loaded) / total) : 0) + "%";
-  }
-  function fetchWithProgress(file) {
-    return fetch(file.name).then(function (response) {
-      if (!response.ok) throw new Error(file.name + ": " + response.status);
-      file.total = Number(response.headers.get("Content-Length")) || 0;
-      if (!response.body || !file.total) return response.arrayBuffer();
-      var reader = response.body.getReader();
-      var chunks = [];
-      file.loaded = 0;
-      function pump() {
-        return reader.read().then(function (part) {
-          if (part.done) {
-            var bytes = new Uint8Array(file.loaded);
-            var at = 0;
-            chunks.forEach(function (c) {
-              bytes.set(c, at);
-              at += c.length;
-            });
-            return bytes.buffer;
-          }
-          chunks.push(part.value);
-          file.loaded += part.value.length;
-          progress();
-          return pump();
-        });
-      }
-      return pump();
-    });
-  }
-
   var Module = (window.Module = {
     canvas: canvas,
     print: function (text) {
@@ -109,8 +55,8 @@
     },
     onRuntimeInitialized: function () {
       fill.style.width = "100%";
-      show("TAP TO PLAY");
-      cover.classList.add("ready");
+      runtimeReady = true;
+      whenPlayable();
     },
     onFirstFrame: function () {
       window.squadrunFirstFrameMs = performance.now();
@@ -134,12 +80,91 @@
     });
   }
 
-  Promise.all(files.map(fetchWithProgress))
+  // This build's files: the name the program and the packages' loaders ask for, the content-named
+  // file that holds it, and its size as it arrives (after the server's compression is undone).
+  var FILES = @FILES@;
+  window.squadrunFiles = FILES;
+  // Kept files are named by their content, so one cache serves every build; the worker removes the
+  // files no build of its own names. On a first visit the worker is not yet in charge of the page, so
+  // the page stores what it fetched itself: nothing is downloaded twice.
+  var FILE_CACHE = "squadrun-files";
+  function keep(name, response) {
+    if (!("caches" in window) || (navigator.serviceWorker && navigator.serviceWorker.controller)) return;
+    caches.open(FILE_CACHE).then(function (cache) {
+      return cache.put(FILES[name].url, response);
+    }).catch(function (err) {
+      console.warn("squadrun: " + name + " is not kept for offline play:", err);
+    });
+  }
+
+  // The program, the base package (fonts, sounds) and the art set for this canvas. The bar counts
+  // the bytes that have arrived against the files' own sizes (a compressed response's length says
+  // nothing of how many bytes it gives).
+  var wanted = ["squadrun.wasm", "squadrun-base.data", art + ".data"];
+  var arrived = {};
+  var total = 0;
+  wanted.forEach(function (name) {
+    total += FILES[name].bytes;
+  });
+  function progress() {
+    var loaded = 0;
+    wanted.forEach(function (name) {
+      loaded += arrived[name] || 0;
+    });
+    fill.style.width = Math.min(100, (100 * loaded) / total) + "%";
+  }
+  // The response with a body that counts its bytes into the bar as they are read.
+  function counted(name, response) {
+    if (!response.ok) throw new Error(name + ": " + response.status);
+    if (!response.body || typeof TransformStream === "undefined") return response;
+    arrived[name] = 0;
+    var body = response.body.pipeThrough(new TransformStream({
+      transform: function (chunk, controller) {
+        arrived[name] += chunk.length;
+        progress();
+        controller.enqueue(chunk);
+      },
+    }));
+    return new Response(body, {headers: {"Content-Type": response.headers.get("Content-Type") || ""}});
+  }
+  function fetchFile(name) {
+    return fetch(FILES[name].url).then(function (response) {
+      if (response.ok) keep(name, response.clone());
+      return counted(name, response);
+    });
+  }
+  function failed(err) {
+    show("The game could not be loaded: " + err.message);
+  }
+
+  // The program compiles while it downloads; the runtime instantiates the compiled module.
+  var compiled = fetchFile("squadrun.wasm").then(function (response) {
+    if (WebAssembly.compileStreaming && response.headers.get("Content-Type") === "application/wasm")
+      return WebAssembly.compileStreaming(response);
+    return response.arrayBuffer().then(function (bytes) {
+      return WebAssembly.compile(bytes);
+    });
+  });
+  compiled.catch(failed);
+  Module.instantiateWasm = function (imports, done) {
+    compiled.then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        done(instance, module);
+      });
+    }).catch(failed);
+    return {};
+  };
+
+  var packageNames = wanted.slice(1);
+  Promise.all(packageNames.map(function (name) {
+    return fetchFile(name).then(function (response) {
+      return response.arrayBuffer();
+    });
+  }))
     .then(function (buffers) {
-      Module.wasmBinary = buffers[0];
       var packages = {};
-      files.forEach(function (f, i) {
-        if (i > 0) packages[f.name] = buffers[i];
+      packageNames.forEach(function (name, i) {
+        packages[name] = buffers[i];
       });
       // Each package's loader asks for its bytes by name.
       Module.getPreloadedPackage = function (name) {
@@ -147,18 +172,15 @@
       };
       Module.artScale = artScale;
       // The packages' loaders first: they register their files to be in place before main() starts.
-      return addScript("squadrun-base.js")
+      return addScript(FILES["squadrun-base.js"].url)
         .then(function () {
-          return addScript(art + ".js");
+          return addScript(FILES[art + ".js"].url);
         })
         .then(function () {
-          return addScript("squadrun.js");
+          return addScript(FILES["squadrun.js"].url);
         });
     })
-    .then(keepArt)
-    .catch(function (err) {
-      show("The game could not be loaded: " + err.message);
-    });
+    .catch(failed);
 
   // The canvas fills the viewport in CSS pixels; SDL sizes its backing store in device pixels and the
   // engine keeps the canvas within the portrait limits, with bands beside it.
@@ -182,11 +204,145 @@
     armBack();
   });
 
+  // The GPU may go away (a phone reclaiming memory, a driver reset). Losing the WebGL context freezes
+  // the game as the background does; the context's default handling is refused so the browser can
+  // give it back. The pictures were on the lost GPU and the game keeps no copy of them once uploaded,
+  // so a restored context starts the game afresh once the last save is in IndexedDB: the player is
+  // back at the menu with everything saved (a battle in progress is lost, as when the page is closed).
+  canvas.addEventListener("webglcontextlost", function (event) {
+    event.preventDefault();
+    if (started && window.squadrun) window.squadrun.background();
+  }, false);
+  canvas.addEventListener("webglcontextrestored", function () {
+    if (!started) return;
+    (function wait() {
+      if (window.squadrun && window.squadrun.savePending()) return setTimeout(wait, 20);
+      location.reload();
+    })();
+  }, false);
+
+  // One tab plays. The tab that plays holds the lock "squadrun-game" (Web Locks) from its load until it
+  // hands over; another tab says the game is open elsewhere and offers to play here. Its PLAY HERE asks
+  // the playing tab (over a BroadcastChannel) to stop: that tab stops its loop, waits until its last
+  // save is in IndexedDB, and lets the lock go; the new tab then reads the save afresh, so nothing
+  // bought in the other tab is lost. A tab that does not answer (frozen, closed mid-way) has its lock
+  // taken after a few seconds; a closed tab's lock is let go by the browser.
+  var runtimeReady = false;
+  var lockHeld = !("locks" in navigator); // without Web Locks every tab plays, as before
+  var letGo = null;
+  var channel = "BroadcastChannel" in window ? new BroadcastChannel("squadrun") : null;
+  var here = document.getElementById("here");
+  function whenPlayable() {
+    if (!runtimeReady || !lockHeld) return;
+    // The save as the last tab to play left it.
+    Module.reloadSaves(function () {
+      show("TAP TO PLAY");
+      cover.classList.add("ready");
+    });
+  }
+  function openElsewhere() {
+    cover.classList.remove("ready");
+    cover.style.display = "";
+    show("The game is open in another tab.");
+    here.style.display = "";
+  }
+  function holding(lock) {
+    lockHeld = true;
+    here.style.display = "none";
+    if (!runtimeReady) show("Loading\u2026");
+    whenPlayable();
+    return new Promise(function (resolve) {
+      letGo = resolve;
+    });
+  }
+  function playHere() {
+    if (started) {
+      // This tab's game has run and stopped: a fresh page reads the save and takes over.
+      sessionStorage.setItem("squadrunPlayHere", "1");
+      location.reload();
+      return;
+    }
+    here.style.display = "none";
+    show("Waiting for the other tab to save\u2026");
+    if (channel) channel.postMessage({playHere: true});
+    var waiting = new AbortController();
+    var granted = false;
+    navigator.locks.request("squadrun-game", {signal: waiting.signal}, function (lock) {
+      granted = true;
+      return holding(lock);
+    }).catch(function () {});
+    setTimeout(function () {
+      if (granted) return;
+      waiting.abort();
+      navigator.locks.request("squadrun-game", {steal: true}, holding).catch(function () {});
+    }, 5000);
+  }
+  function handOver() {
+    if (!letGo) return;
+    var release = letGo;
+    letGo = null;
+    lockHeld = false;
+    if (started) Module.stopGame();
+    // The last finished save reaches IndexedDB before the other tab reads it.
+    (function wait() {
+      if (window.squadrun && window.squadrun.savePending()) return setTimeout(wait, 20);
+      release();
+      openElsewhere();
+    })();
+  }
+  if (!lockHeld) {
+    if (channel) {
+      channel.onmessage = function (event) {
+        if (event.data && event.data.playHere) handOver();
+      };
+    }
+    var takeOver = sessionStorage.getItem("squadrunPlayHere") === "1";
+    sessionStorage.removeItem("squadrunPlayHere");
+    // A reload's old page may hold the lock for a moment after this one starts: a short wait tells
+    // that from another tab.
+    var patience = new AbortController();
+    var waited = setTimeout(function () {
+      patience.abort();
+    }, 1500);
+    navigator.locks.request("squadrun-game", {signal: patience.signal}, function (lock) {
+      clearTimeout(waited);
+      return holding(lock);
+    }).catch(function (err) {
+      if (err && err.name === "AbortError" && !lockHeld && !letGo && !started) {
+        if (takeOver) playHere();
+        else openElsewhere();
+        return;
+      }
+      // Taken by a tab that found this one unresponsive.
+      letGo = null;
+      lockHeld = false;
+      if (started) Module.stopGame();
+      openElsewhere();
+    });
+  }
+  here.addEventListener("click", function (event) {
+    event.stopPropagation();
+    playHere();
+  });
+  here.addEventListener("touchend", function (event) {
+    event.stopPropagation();
+    event.preventDefault();
+    playHere();
+  });
+
   function start(event) {
     // No mouse events may follow the touch: they would land on the game under the cover.
     event.preventDefault();
     if (started || !cover.classList.contains("ready")) return;
     started = true;
+    // Saves that the browser may not clear when it runs short of space; asked on the player's gesture,
+    // which some browsers look for.
+    if (navigator.storage && navigator.storage.persist) {
+      window.squadrunPersistAsked = true;
+      navigator.storage.persist().then(function (granted) {
+        window.squadrunPersisted = granted;
+      }).catch(function () {});
+    }
     cover.style.display = "none";
     armBack();
     canvas.focus();

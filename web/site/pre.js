@@ -30,6 +30,10 @@ Module["onSaveWritten"] = function () {
     squadrunSyncing = false;
     if (err) console.warn("squadrun: the save could not be stored in this browser", err);
     Module["savesStored"] = (Module["savesStored"] || 0) + (err ? 0 : 1);
+    // The game's notice tells the player while the browser refuses the save (storage full, a private
+    // window); the save there stays as it was, and the next copy that gets there carries everything.
+    var why = err ? "The browser's storage refused it (" + (err.name || err.message || String(err)) + ")" : "";
+    ccall("squadrun_storage_result", null, ["string"], [why]);
     if (squadrunSyncAgain) {
       squadrunSyncAgain = false;
       Module["onSaveWritten"]();
@@ -44,6 +48,19 @@ Module["savePending"] = function () {
 
 Module["startGame"] = function (args) {
   callMain(args);
+};
+
+// Stops the game for good (another tab plays now): no more ticks, so no more saves.
+Module["stopGame"] = function () {
+  _squadrun_stop();
+};
+
+// Reads the save folder from IndexedDB again (another tab may have saved since this page loaded).
+Module["reloadSaves"] = function (done) {
+  FS.syncfs(true, function (err) {
+    if (err) console.warn("squadrun: the saved game could not be read from this browser's storage", err);
+    done();
+  });
 };
 
 function squadrunTakeString(pointer) {
@@ -68,6 +85,14 @@ window["squadrun"] = {
   // The art set the game draws with (1, 2 or 3), which must be the one the page fetched.
   "artScale": function () {
     return _squadrun_art_scale();
+  },
+  // The game in the background (frozen), as a hidden page is.
+  "background": function () {
+    _squadrun_background();
+  },
+  // The notice over the game ("" when none shows).
+  "notice": function () {
+    return squadrunTakeString(_squadrun_notice());
   },
   // True while a finished save is still being copied to IndexedDB.
   "savePending": function () {

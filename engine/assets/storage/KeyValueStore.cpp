@@ -131,6 +131,7 @@ void KeyValueStore::load() {
     indexByName.clear();
     dirty = false;
     writeFailed = false;
+    writeFailure.clear();
     writesBlocked = false;
     movedAside.clear();
 
@@ -256,6 +257,7 @@ void KeyValueStore::flush() {
     if (writeFile(PrefsXml::serialize(elements))) {
         dirty = false;
         writeFailed = false;
+        writeFailure.clear();
     }
 }
 
@@ -306,6 +308,7 @@ void KeyValueStore::reportWriteFailure(const std::string& what, int err) {
         log("KeyValueStore: could not save %s (%s%s%s); the game plays on with the values in memory",
             filePath().c_str(), what.c_str(), err ? ": " : "", err ? std::strerror(err) : "");
     writeFailed = true;
+    writeFailure = err ? what + ": " + std::strerror(err) : what;
 }
 
 } // namespace eng

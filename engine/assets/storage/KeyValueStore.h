@@ -61,6 +61,8 @@ public:
     const std::vector<PrefsElement>& entries();
     /// True when the last attempt to write the file failed (memory is ahead of the disk).
     bool lastWriteFailed() const { return writeFailed; }
+    /// Why the last write failed ("cannot create ...: No space left on device"); empty after a success.
+    const std::string& lastWriteFailure() const { return writeFailure; }
     /// Where an unreadable file was moved on the last read; empty when none was.
     const std::string& movedAsidePath() const { return movedAside; }
 
@@ -84,6 +86,7 @@ private:
     int batchDepth = 0;
     bool dirty = false;         // memory differs from the file
     bool writeFailed = false;   // the last write failed; logged once until one succeeds
+    std::string writeFailure;   // what failed, and why
     bool writesBlocked = false; // an unreadable file could not be moved aside: never overwrite it
     std::string movedAside;
 };

@@ -1,5 +1,7 @@
 #include "platform/audio/SoundDecoder.h"
 
+#include "base/DescriptorShortage.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -79,6 +81,7 @@ PcmPtr decodeSoundFile(const std::string& path, std::string& error) {
         mpg123_format(h.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_open(h.get(), path.c_str()) != MPG123_OK) {
         error = mpg123_strerror(h.get());
+        noteWhyUnopenable(path);
         return nullptr;
     }
     long rate = 0;

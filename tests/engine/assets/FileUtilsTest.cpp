@@ -1,5 +1,7 @@
 #include "assets/FileUtils.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,9 +18,7 @@ namespace {
 class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base = fs::temp_directory_path() /
-               ("fileutils_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(base);
+        base = scratch.path;
         write("root/a.txt", "root");
         write("root/res/a.txt", "res");
         write("root/res/only_res.txt", "only res");
@@ -27,10 +27,7 @@ protected:
         write("other/only_other.txt", "only other");
         files()->reset();
     }
-    void TearDown() override {
-        files()->reset();
-        fs::remove_all(base);
-    }
+    void TearDown() override { files()->reset(); }
     void write(const std::string& rel, const std::string& text) {
         fs::create_directories((base / rel).parent_path());
         std::ofstream(base / rel, std::ios::binary) << text;
@@ -41,6 +38,7 @@ protected:
         return data ? *data : "<missing>";
     }
     static FileUtils* files() { return FileUtils::getInstance(); }
+    support::ScratchDir scratch{"squadrun-fileutils"};
     fs::path base;
 };
 

@@ -6,6 +6,7 @@
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +63,75 @@ std::string jpegHeader(int width, int height) {
     return b;
 }
 
+// A lossless WebP of 16,000 x 16,000 that is only its header (RIFF, the VP8L chunk's signature and
+// its packed sizes): enough to learn the size, nothing to decode.
+std::string webpHeader(int width, int height) {
+    const uint32_t bits =
+        static_cast<uint32_t>(width - 1) | static_cast<uint32_t>(height - 1) << 14 | 1u << 28;
+    std::string chunk = "VP8L";
+    const uint32_t chunkSize = 5;
+    for (int i = 0; i < 4; ++i)
+        chunk += static_cast<char>(chunkSize >> (8 * i) & 0xFF);
+    chunk += '\x2F';
+    for (int i = 0; i < 4; ++i)
+        chunk += static_cast<char>(bits >> (8 * i) & 0xFF);
+    chunk += '\0'; // the chunk's padding to an even size
+    const uint32_t riffSize = static_cast<uint32_t>(4 + chunk.size());
+    std::string b = "RIFF";
+    for (int i = 0; i < 4; ++i)
+        b += static_cast<char>(riffSize >> (8 * i) & 0xFF);
+    return b + "WEBP" + chunk;
+}
+
 } // namespace
+
+// The page's packages carry their pictures as WebP under the pictures' own names: the format is told
+// by the bytes. A lossless WebP gives the PNG's pixels exactly; a cut one and one declaring a picture
+// beyond the bounds are the missing-picture result with one line, as for the other formats.
+TEST_F(TextureCacheTest, AWebPUnderAPicturesNameIsDecodedByItsBytes) {
+    std::ifstream in(SQUADRUN_TEST_FIXTURES "/pictures/8192x2.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<Texture> original = decodeImage(png);
+    ASSERT_TRUE(original);
+    // Some colour and transparency to carry: a ramp over the fixture's pixels.
+    // Alpha is never 0: under a fully transparent pixel the encoder may change the colour.
+    for (size_t i = 0; i < original->pixels.size(); ++i)
+        original->pixels[i] = static_cast<uint8_t>(i % 4 == 3 ? 1 + i * 3 % 255 : i * 7 % 251);
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(original->pixels.data(), original->width, original->height,
+                                               original->width * 4, &encoded);
+    ASSERT_GT(size, 0u);
+    const std::string webp(reinterpret_cast<const char*>(encoded), size);
+    WebPFree(encoded);
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string says; // in the log line; empty when the picture loads
+    };
+    const std::vector<Case> cases = {
+        {"sheet.png", webp, ""},
+        {"cut.png", webp.substr(0, webp.size() / 2), "cannot decode its WebP data"},
+        {"huge.png", webpHeader(16000, 16000), "its header declares 16000 x 16000 pixels"},
+        {"riff.png", std::string("RIFF\x04\0\0\0WEBP", 12), "cannot read its WebP header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        TexturePtr texture = TextureCache::getInstance()->addImage(path);
+        if (c.says.empty()) {
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->width, original->width);
+            EXPECT_EQ(texture->height, original->height);
+            EXPECT_TRUE(texture->pixels == original->pixels);
+            EXPECT_EQ(lineAbout(path), "");
+        } else {
+            EXPECT_EQ(texture, nullptr);
+            EXPECT_NE(lineAbout(path).find(c.says), std::string::npos) << lineAbout(path);
+        }
+    }
+}
 
 // The header decides: a picture declaring more than 8,192 pixels on a side is the missing-picture
 // result, with one log line naming the file, its size in bytes and what it declares, and no pixel

@@ -5,6 +5,7 @@
 
 #include "director/Director.h"
 #include "shell/GameApplication.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -60,10 +61,8 @@ protected:
 // wipe takes 40 ticks with touches off, then the finger drags the captain up-left and across.
 TEST_P(BattleProgram, DragScriptRun) {
     const Device device = GetParam();
-    dir = fs::temp_directory_path() /
-          ("squadrun_battle_program_" + std::to_string(::getpid()) + "_" + std::to_string(device.width));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = support::freshFolder("squadrun_battle_program_" + std::to_string(device.width));
+    ASSERT_FALSE(dir.empty());
     std::ostringstream script;
     script << "2 tap 320 " << device.visibleHeight * 0.8f << "\n"
            << "20 dump-state " << (dir / "wipe.json").string() << "\n"

@@ -7,6 +7,7 @@
 #include "battle/BattleScene.h"
 #include "director/Director.h"
 #include "shell/GameApplication.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,7 @@ private:
 
 TEST(PickupScreenshot, EveryPickupAndFlashDrawsAtBothDeviceSizes) {
     const char* keep = std::getenv("SQUADRUN_SHOT_DIR");
-    const fs::path dir =
-        keep ? fs::path(keep)
-             : fs::temp_directory_path() / ("squadrun-pickup-shots-" + std::to_string(::getpid()));
+    const fs::path dir = keep ? fs::path(keep) : support::freshFolder("squadrun-pickup-shots");
     fs::create_directories(dir);
     for (int kind = 1; kind <= 11; ++kind) {
         // Weapons 10 s in, when the ring is a third full; the flashes early in their fade, on a shown

@@ -7,6 +7,7 @@
 #include "director/Director.h"
 #include "menus/EndUiScene.h"
 #include "shell/GameApplication.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,7 @@ std::pair<uint32_t, uint32_t> pngSize(const fs::path& path) {
 
 TEST(OverlayScreenshot, BothPanelsDrawAtBothDeviceSizes) {
     const char* keep = std::getenv("SQUADRUN_SHOT_DIR");
-    const fs::path dir =
-        keep ? fs::path(keep)
-             : fs::temp_directory_path() / ("squadrun-overlay-shots-" + std::to_string(::getpid()));
+    const fs::path dir = keep ? fs::path(keep) : support::freshFolder("squadrun-overlay-shots");
     fs::create_directories(dir);
     for (bool results : {true, false}) {
         for (const char* device : {"640x960", "720x1280"}) {
@@ -114,9 +113,7 @@ TEST(OverlayScreenshot, BothPanelsDrawAtBothDeviceSizes) {
 
 TEST(LongCountersScreenshot, TheBattleAndBothPanelsDrawWithCountersAtTheLimit) {
     const char* keep = std::getenv("SQUADRUN_SHOT_DIR");
-    const fs::path dir =
-        keep ? fs::path(keep)
-             : fs::temp_directory_path() / ("squadrun-long-counters-" + std::to_string(::getpid()));
+    const fs::path dir = keep ? fs::path(keep) : support::freshFolder("squadrun-long-counters");
     fs::create_directories(dir);
     std::vector<std::string> devices = {"640x960"};
     if (keep)

@@ -100,11 +100,9 @@ using support::readFile;
 class DateSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("datesave_" + std::to_string(::getpid()) + "_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = support::freshFolder(
+            "datesave_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_FALSE(dir.empty());
         DateSave::resetToProcessStart();
     }
     void TearDown() override {

@@ -2,6 +2,8 @@
 #include "assets/FileUtils.h"
 #include "platform/Platform.h"
 
+#include "support/Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,8 +29,7 @@ struct RecordingDevice : AudioDevice {
 class AudioEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = scratch.path;
         fs::create_directories(dir / "sound");
         std::ofstream(dir / "sound/hit.mp3") << "x";
         std::ofstream(dir / "sound/bg.mp3") << "x";
@@ -44,10 +45,10 @@ protected:
         audio()->setMuted(false);
         audio()->resetRecord();
         FileUtils::getInstance()->reset();
-        fs::remove_all(dir);
     }
     std::string path(const std::string& rel) const { return (dir / rel).string(); }
     static AudioEngine* audio() { return AudioEngine::getInstance(); }
+    support::ScratchDir scratch{"squadrun-audio"};
     fs::path dir;
     RecordingDevice device;
 };
