@@ -40,10 +40,12 @@ void Animate::startWithTarget(Node* target) {
     IntervalAction::startWithTarget(target);
     duration_ = animation_ ? animation_->totalMicros() : 0;
     shown_ = -1;
+    // Looked up once: a cast in every step of every running animation is dear under WebAssembly.
+    sprite_ = dynamic_cast<Sprite*>(target);
 }
 
 void Animate::update(float) {
-    auto* sprite = dynamic_cast<Sprite*>(target_);
+    Sprite* sprite = sprite_;
     if (!sprite || !animation_) return;
     const auto& frames = animation_->getFrames();
     const Micros delay = animation_->delayMicros();

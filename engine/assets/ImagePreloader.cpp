@@ -194,8 +194,17 @@ void ImagePreloader::addSounds(const std::vector<std::string>& sounds) {
     startWorker();
 }
 
+void ImagePreloader::aheadToo(const std::vector<std::string>& names) {
+    if (mode_ == Mode::Launch) return;
+    std::vector<std::string> all = aheadNames_;
+    for (const std::string& n : names)
+        if (std::find(all.begin(), all.end(), n) == all.end()) all.push_back(n);
+    if (all.size() != aheadNames_.size()) ahead(all);
+}
+
 void ImagePreloader::ahead(const std::vector<std::string>& names) {
     if (mode_ == Mode::Launch) return; // everything is decoded and kept already
+    aheadNames_ = names;
     auto* files = FileUtils::getInstance();
     auto* cache = TextureCache::getInstance();
     std::vector<std::string> paths;
@@ -376,6 +385,7 @@ void ImagePreloader::stop() {
     held_ = false;
     mode_ = Mode::Off;
     toUpload_.clear();
+    aheadNames_.clear();
     TextureCache::getInstance()->keep({});
 }
 

@@ -46,6 +46,9 @@ public:
     /// `paths` are decoded now and kept for the run; then the sound paths `sounds`. The mode stays for
     /// ahead().
     void start(const std::vector<std::string>& paths, Mode mode, const std::vector<std::string>& sounds = {});
+    /// Adds `names` to what ahead() last asked for (until its next call): for a picture that becomes
+    /// likely while a screen runs, such as the effect of a pickup now on its way down the field.
+    void aheadToo(const std::vector<std::string>& names);
     /// Worker mode: decodes the resolved sound paths `sounds` ahead, after the pictures already asked for.
     void addSounds(const std::vector<std::string>& sounds);
     /// The pictures (names as the game asks for them) that the screens able to come next need: in Worker
@@ -91,6 +94,7 @@ private:
     static bool hasThreads();
     // Appends a job (under the lock) unless one for `path` is still waiting, decoding or done.
     void queue(const std::string& path, bool isSound);
+    std::vector<std::string> aheadNames_; // the names of the last ahead() and aheadToo() since
 
     mutable std::mutex mutex_;
     std::condition_variable doneOne_;

@@ -1,5 +1,7 @@
 #include "platform/DrawList.h"
 
+#include <algorithm>
+
 #include <atomic>
 
 namespace eng {
@@ -45,7 +47,12 @@ void DrawList::addTriangles(const TexturePtr& texture, const Vertex* verts, size
         c.firstVertex = static_cast<uint32_t>(vertices.size());
         commands.push_back(std::move(c));
     }
-    vertices.insert(vertices.end(), verts, verts + count);
+    // Vertex by vertex into reserved room: a range insert of a few vertices calls memmove, which under
+    // WebAssembly is a loop of its own rather than an instruction.
+    if (vertices.capacity() - vertices.size() < count)
+        vertices.reserve(std::max(vertices.size() + count, 2 * vertices.capacity()));
+    for (size_t i = 0; i < count; ++i)
+        vertices.push_back(verts[i]);
     commands.back().vertexCount += static_cast<uint32_t>(count);
 }
 

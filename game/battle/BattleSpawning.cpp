@@ -1,3 +1,4 @@
+#include "assets/ImagePreloader.h"
 #include "base/Clock.h"
 #include "battle/BattleScene.h"
 #include "rules/GameRandom.h"
@@ -186,6 +187,8 @@ void BattleScene::addToolObject(float x, float y, int) {
     if (t < 1 || t > 5) return;
     ToolObject* crate = ToolObject::create();
     crate->initToolObjectFirst(x, y, "box_tool_" + std::to_string(t) + ".png", t + 6);
+    // Its effect shows when the captain picks it up, seconds from now at the soonest: decoded meanwhile.
+    eng::ImagePreloader::getInstance()->aheadToo({"tool_effect_" + std::to_string(t) + ".png"});
     addChild(crate, BattleZ::Pickup);
     toolList.pushBack(crate);
     eng::Sprite* picture = crate->bodySprite;

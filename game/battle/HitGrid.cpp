@@ -33,6 +33,8 @@ void HitGrid::build(const std::vector<HitEdges>& rects, double width, double hei
     // A screen of absurd size gets one cell: every query then walks the whole list, as without a grid.
     if (!(static_cast<double>(columns) * rows <= 1 << 16)) columns = rows = 1;
     count = rects.size();
+    filed = count >= kFewest;
+    if (!filed) return;
     const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
     cellStart.assign(cells + 1, 0);
     spans.resize(count);
@@ -69,7 +71,7 @@ void HitGrid::build(const std::vector<HitEdges>& rects, double width, double hei
 void HitGrid::candidates(const HitEdges& query, std::vector<uint32_t>& out) const {
     out.clear();
     Span s;
-    if (!spanOf(query, s)) {
+    if (!filed || !spanOf(query, s)) {
         for (size_t i = 0; i < count; ++i)
             out.push_back(static_cast<uint32_t>(i));
         return;

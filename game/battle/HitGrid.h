@@ -29,7 +29,8 @@ inline bool edgesOverlap(const HitEdges& a, const HitEdges& b) {
 class HitGrid {
 public:
     /// Files `rects` (index i is list index i) over a grid covering `width` x `height` with a margin; what
-    /// lies beyond is filed in the border cells. Keeps its storage from one frame to the next.
+    /// lies beyond is filed in the border cells. A short list is not filed: each query then gets it all.
+    /// Keeps its storage from one frame to the next.
     void build(const std::vector<HitEdges>& rects, double width, double height);
     /// The list indices that may overlap `query`, ascending, each once, into `out` (cleared first).
     void candidates(const HitEdges& query, std::vector<uint32_t>& out) const;
@@ -45,10 +46,13 @@ private:
     static constexpr double kMarginBelow = 512;
     static constexpr double kMarginAbove = 1024; // zombies arrive from above the top edge
     static constexpr int kMaxCellsPerRect = 64;
+    // Below this many rectangles a walk over all of them is cheaper than filing them.
+    static constexpr size_t kFewest = 24;
 
     double originX = 0, originY = 0;
     int columns = 0, rows = 0;
     size_t count = 0;
+    bool filed = false;               // false: every query gets every rectangle
     std::vector<uint32_t> cellStart;  // columns * rows + 1 offsets into cellItems
     std::vector<uint32_t> cellItems;  // per cell, ascending indices
     std::vector<uint32_t> everywhere; // ascending indices of rectangles kept off the grid

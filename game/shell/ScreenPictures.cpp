@@ -62,13 +62,17 @@ void battleLater(std::vector<std::string>& to) {
              "box_broken.png", "oildrum_broken.png", "gold.png", "star.png", "effect_109.png"});
     addNumbered(to, "tool_", 2, 6);
     addNumbered(to, "box_tool_", 1, 5);
-    addNumbered(to, "tool_effect_", 1, 5);
     add(to, {"survivor1_wait.png", "squad_2.png", "squad_3.png"});
     for (int i = 1; i <= 5; ++i)
         to.push_back("survivor" + std::to_string(i) + "_move.png");
     addNumbered(to, "survivor_icon_", 1, 5);
     add(to, {"plane1_boom.png", "plane_shadow.png", "plan1_boom_shadow.png", "end_result_bg.png",
              "end_result_top_banner.png"});
+}
+
+// Asked for by the battle when a tool crate of that kind appears (it is shown when the crate is taken).
+void battleOnCue(std::vector<std::string>& to) {
+    addNumbered(to, "tool_effect_", 1, 5);
 }
 
 } // namespace
@@ -116,5 +120,6 @@ std::vector<std::string> battlePictures() {
     std::vector<std::string> names;
     battleFirstFrame(names);
     battleLater(names);
+    battleOnCue(names);
     return names;
 }

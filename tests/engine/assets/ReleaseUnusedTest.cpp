@@ -115,6 +115,13 @@ TEST_F(ReleaseUnused, PicturesAheadAreDecodedKeptAndLetGo) {
     preloader->ahead({"sheet.png"});
     EXPECT_EQ(pictures()->releaseUnused(), 1u);
     EXPECT_FALSE(pictures()->hasPicture(path("other.png")));
+    // A picture that became likely joins what is kept, until the next screen's ahead().
+    preloader->aheadToo({"other.png"});
+    collectAll();
+    EXPECT_EQ(pictures()->releaseUnused(), 0u);
+    EXPECT_TRUE(pictures()->hasPicture(path("other.png")));
+    preloader->ahead({});
+    EXPECT_EQ(pictures()->releaseUnused(), 2u);
 }
 
 // Held, the worker starts nothing new; a picture asked for meanwhile is decoded on the spot, with the same

@@ -35,6 +35,13 @@ HitEdges around(double x, double y, double w, double h) {
     return {x - w * 0.5, x + w * 0.5, y - h * 0.5, y + h * 0.5};
 }
 
+// Enough further rectangles, in a corner of the field, that the grid files the list rather than have
+// every query walk it.
+void crowd(std::vector<HitEdges>& rects) {
+    for (int i = 0; i < 40; ++i)
+        rects.push_back(around(600, 1100 - i, 4, 4));
+}
+
 } // namespace
 
 // Random fields of every density, on and far off the screen, with rectangles of every size, and queries
@@ -68,11 +75,12 @@ TEST(HitGrid, FindsWhatAWalkOverTheWholeListFinds) {
 TEST(HitGrid, KeepsWhatItCannotFileAndAnswersQueriesItCannotPlace) {
     const double nan = std::numeric_limits<double>::quiet_NaN(),
                  inf = std::numeric_limits<double>::infinity();
-    const std::vector<HitEdges> rects = {
+    std::vector<HitEdges> rects = {
         around(100, 100, 40, 20), {nan, nan, nan, nan},         {300, 200, 500, 400}, // inverted along x
         {-inf, inf, 0, 10},       around(320, 500, 5000, 5000), around(1e30, -1e30, 10, 10),
         around(500, 900, 40, 20),
     };
+    crowd(rects);
     HitGrid grid;
     grid.build(rects, kW, kH);
     const std::vector<HitEdges> queries = {
@@ -82,14 +90,21 @@ TEST(HitGrid, KeepsWhatItCannotFileAndAnswersQueriesItCannotPlace) {
         EXPECT_EQ(gridded(grid, rects, queries[q]), walked(rects, queries[q])) << "query " << q;
 }
 
-// The same grid object filed again with fewer rectangles forgets the old ones.
+// The same grid object filed again forgets the old field, and a list too short to file is given whole.
 TEST(HitGrid, AFieldFiledAgainReplacesTheLastOne) {
     HitGrid grid;
-    grid.build({around(100, 100, 40, 20), around(100, 100, 40, 20)}, kW, kH);
-    grid.build({around(400, 400, 40, 20)}, kW, kH);
+    std::vector<HitEdges> first = {around(100, 100, 40, 20), around(100, 100, 40, 20)};
+    crowd(first);
+    grid.build(first, kW, kH);
+    std::vector<HitEdges> second = {around(400, 400, 40, 20)};
+    crowd(second);
+    grid.build(second, kW, kH);
     std::vector<uint32_t> out;
     grid.candidates(around(100, 100, 2, 2), out);
     EXPECT_TRUE(out.empty());
     grid.candidates(around(400, 400, 2, 2), out);
     EXPECT_EQ(out, std::vector<uint32_t>{0});
+    grid.build({around(400, 400, 40, 20), around(100, 100, 4, 4)}, kW, kH);
+    grid.candidates(around(100, 100, 2, 2), out);
+    EXPECT_EQ(out, (std::vector<uint32_t>{0, 1}));
 }

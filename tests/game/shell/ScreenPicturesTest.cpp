@@ -47,6 +47,7 @@ TEST(ScreenPictures, EachStageKeepsTheFirstFrameOfTheScreensItLeadsTo) {
     EXPECT_TRUE(has(ScreenStage::Battle, "pasue_bg.png"));
     EXPECT_TRUE(has(ScreenStage::Battle, "zombie3.png"));
     EXPECT_FALSE(has(ScreenStage::Battle, "upgradeui/mainbg.png"));
+    EXPECT_FALSE(has(ScreenStage::Battle, "tool_effect_3.png")) << "asked for when its crate appears";
     EXPECT_TRUE(has(ScreenStage::BattleLeaving, "upgradeui/mainbg.png")) << "QUIT and UPGRADE";
     EXPECT_TRUE(has(ScreenStage::BattleLeaving, "zombie3.png")) << "RESUME and RETRY";
 }
