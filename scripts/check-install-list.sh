@@ -155,6 +155,8 @@ declare -A run_only=(
     [qemu-user]="runs the arm64 programs"
     [emscripten]="the web build (its own tree, which this check does not read)"
     [chromium]="the browser test"
+    [brotli]="the web build's pre-compressed .br copies of the page's files"
+    [webp]="cwebp, which encodes the page's pictures at build time"
     [postgresql]="the server tests start a PostgreSQL server of their own"
 )
 cross=0
