@@ -20,34 +20,14 @@
 
 namespace app {
 
-namespace {
-
-// A whole number written with digits only (no sign, no spaces), as the numeric flags take.
-std::optional<int64_t> parseWhole(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (c < '0' || c > '9') return std::nullopt;
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::string inQuotes(std::string_view text) {
-    return "'" + visibleText(text) + "'";
-}
-
 // A whole number from `low` to `high`, handed on in plain decimal (CLI11 itself would read a leading 0
 // as octal). `expected` completes "expected ..."; `negative`, when given, is the message for a number
 // written with a minus sign, which is otherwise just not a whole number.
-} // namespace
-
 CLI::Validator wholeNumber(int64_t low, int64_t high, const std::string& expected,
                            const std::string& negative) {
     return CLI::Validator(
         [=](std::string& text) -> std::string {
-            if (!negative.empty() && text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9')
-                return negative + ", got " + inQuotes(text);
+            if (!negative.empty() && looksNegative(text)) return negative + ", got " + inQuotes(text);
             auto value = parseWhole(text);
             if (!value || *value < low || *value > high)
                 return "expected " + expected + ", got " + inQuotes(text);

@@ -8,9 +8,6 @@
 
 namespace app {
 
-namespace {
-
-// A whole number written with digits only (no sign, no spaces).
 std::optional<int64_t> parseWhole(std::string_view text) {
     if (text.empty()) return std::nullopt;
     for (char c : text)
@@ -21,7 +18,6 @@ std::optional<int64_t> parseWhole(std::string_view text) {
     return value;
 }
 
-// A minus sign before a digit: a negative number, as opposed to a flag taken for a missing value.
 bool looksNegative(std::string_view text) {
     return text.size() > 1 && text[0] == '-' && text[1] >= '0' && text[1] <= '9';
 }
@@ -29,8 +25,6 @@ bool looksNegative(std::string_view text) {
 std::string inQuotes(std::string_view text) {
     return "'" + visibleText(text) + "'";
 }
-
-} // namespace
 
 std::string checkTicks(std::string_view text, int64_t& ticks) {
     if (looksNegative(text)) return "the number of ticks must not be negative, got " + inQuotes(text);

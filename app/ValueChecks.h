@@ -1,10 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace app {
+
+/// A whole number written with digits only (no sign, no spaces); nullopt otherwise or beyond 64 bits.
+std::optional<int64_t> parseWhole(std::string_view text);
+/// A minus sign before a digit: a negative number, as opposed to a flag taken for a missing value.
+bool looksNegative(std::string_view text);
+/// The text in single quotes with its unprintable bytes escaped, as messages show what they were given.
+std::string inQuotes(std::string_view text);
 
 // The checks the values of --frames, --device and --clock pass, wherever they come from: the command
 // line, or a recording's header (which is a command line written down). Each sets its value and returns
